@@ -1,0 +1,143 @@
+#include "driver/output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kmf2pl {
+
+OutputChannel::~OutputChannel() {
+  if (fd_ >= 0) close_output();
+}
+
+bool OutputChannel::open_device(const char* path) {
+  // A device is opened as it is: never created, never truncated, and never
+  // made the controlling terminal.
+  fd_ = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  sink_ = Sink::device;
+  termios settings;
+  if (::isatty(fd_) && ::tcgetattr(fd_, &settings) == 0) {
+    // Bytes go out unchanged: no line-end translation on the way.  Speed,
+    // parity and handshake stay as the system (stty) has them.
+    saved_terminal_ = settings;
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    if (::tcsetattr(fd_, TCSADRAIN, &settings) == 0) restore_terminal_ = true;
+  }
+  return true;
+}
+
+OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char* name,
+                                                     const DevicePaths& devices, int input_fd) {
+  output_kind_ = kind;
+  error_ = 0;
+  buffered_ = 0;
+  switch (kind) {
+    case OUT_PRN:
+      return open_device(devices.prn.c_str()) ? OpenStatus::ok : OpenStatus::failed;
+    case OUT_AUX:
+      return open_device(devices.aux.c_str()) ? OpenStatus::ok : OpenStatus::failed;
+    case OUT_NUL:
+      sink_ = Sink::discard;
+      return OpenStatus::ok;
+    case OUT_FILE:
+      break;
+  }
+  struct stat target;
+  if (::stat(name, &target) == 0) {
+    if (S_ISCHR(target.st_mode)) {
+      return open_device(name) ? OpenStatus::ok : OpenStatus::failed;
+    }
+    // Opening the input as output would truncate it before it is read.
+    struct stat input;
+    if (input_fd >= 0 && ::fstat(input_fd, &input) == 0 && input.st_dev == target.st_dev &&
+        input.st_ino == target.st_ino) {
+      return OpenStatus::same_as_input;
+    }
+  }
+  fd_ = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) return OpenStatus::failed;
+  sink_ = Sink::file;
+  return OpenStatus::ok;
+}
+
+void OutputChannel::open_capture(std::string& sink) {
+  output_kind_ = OUT_FILE;
+  sink_ = Sink::memory;
+  memory_ = &sink;
+  error_ = 0;
+}
+
+bool OutputChannel::abandoning() const { return abandon_flag_ != nullptr && *abandon_flag_ >= 2; }
+
+void OutputChannel::write_all(const char* data, size_t size) {
+  while (size != 0 && error_ == 0) {
+    ssize_t n = ::write(fd_, data, size);
+    if (n < 0) {
+      // An interrupted write is resumed, so a line is never left half sent,
+      // unless the user insists.
+      if (errno == EINTR && !abandoning()) continue;
+      error_ = errno;
+      return;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+void OutputChannel::flush() {
+  if (buffered_ != 0) write_all(buffer_, buffered_);
+  buffered_ = 0;
+}
+
+void OutputChannel::emit_string(std::string_view bytes) {
+  if (error_ != 0) return;
+  switch (sink_) {
+    case Sink::discard:
+      return;
+    case Sink::memory:
+      memory_->append(bytes);
+      return;
+    case Sink::device:
+      // Each line reaches the device before the next one is begun; on a
+      // terminal, wait until it has been transmitted.
+      write_all(bytes.data(), bytes.size());
+      if (error_ == 0 && restore_terminal_) {
+        while (::tcdrain(fd_) != 0) {
+          if (errno != EINTR || abandoning()) {
+            error_ = errno;
+            break;
+          }
+        }
+      }
+      return;
+    case Sink::file:
+      if (bytes.size() > FILE_BUFFER_SIZE - buffered_) flush();
+      if (bytes.size() > FILE_BUFFER_SIZE) {
+        write_all(bytes.data(), bytes.size());
+      } else {
+        std::memcpy(buffer_ + buffered_, bytes.data(), bytes.size());
+        buffered_ += bytes.size();
+      }
+      return;
+  }
+}
+
+bool OutputChannel::close_output() {
+  if (sink_ == Sink::file) flush();
+  if (fd_ >= 0) {
+    if (restore_terminal_) ::tcsetattr(fd_, abandoning() ? TCSANOW : TCSADRAIN, &saved_terminal_);
+    restore_terminal_ = false;
+    if (::close(fd_) != 0 && error_ == 0 && errno != EINTR) error_ = errno;
+    fd_ = -1;
+  }
+  sink_ = Sink::discard;
+  memory_ = nullptr;
+  output_kind_ = OUT_NUL;
+  return error_ == 0;
+}
+
+}  // namespace kmf2pl

@@ -1,0 +1,84 @@
+// The output channel: delivers the plotter stream to a printer port, a
+// serial device, a file, memory, or nowhere.  It knows devices and nothing of
+// records.  A failed write is remembered, not reported: the run asks.
+#pragma once
+
+#include <termios.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kmf2pl {
+
+enum OutputKind : int16_t { OUT_PRN = 0, OUT_AUX = 1, OUT_FILE = 2, OUT_NUL = 3 };
+
+// Where "PRN" and "AUX" lead.  Injectable so that tests can put a pipe or a
+// pseudo-terminal in the device's place.
+struct DevicePaths {
+  std::string prn = "/dev/lp0";
+  std::string aux = "/dev/ttyS0";
+};
+
+class OutputChannel {
+ public:
+  enum class OpenStatus { ok, failed, same_as_input };
+
+  OutputChannel() = default;
+  OutputChannel(const OutputChannel&) = delete;
+  OutputChannel& operator=(const OutputChannel&) = delete;
+  ~OutputChannel();
+
+  // Opens the output for kind.  For OUT_FILE, name is a path: a character
+  // device there gets the device treatment, anything else is created or
+  // truncated, unless it is the very file open as input_fd (-1: no check).
+  OpenStatus open_output(OutputKind kind, const char* name, const DevicePaths& devices,
+                         int input_fd = -1);
+
+  // Collects the stream in memory instead (library use, tests, fuzzing).
+  void open_capture(std::string& sink);
+
+  void emit_byte(char c) { emit_string(std::string_view(&c, 1)); }
+  void emit_string(std::string_view bytes);
+
+  // While *flag is 2 or more, a write that a signal interrupts is abandoned
+  // instead of resumed, so a device that takes nothing cannot hold the
+  // program.  Null: always resumed.
+  void set_abandon_flag(const volatile sig_atomic_t* flag) { abandon_flag_ = flag; }
+
+  // Flushes and closes; restores a terminal's settings.  False when any
+  // write or the close failed.
+  bool close_output();
+
+  OutputKind output_kind() const { return output_kind_; }
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
+  // True while the output is a printer port or serial device, where every
+  // line reaches the device before the next record is read.
+  bool is_device() const { return sink_ == Sink::device; }
+
+ private:
+  enum class Sink : uint8_t { discard, file, device, memory };
+
+  void write_all(const char* data, size_t size);
+  bool abandoning() const;
+  void flush();
+  bool open_device(const char* path);
+
+  static constexpr size_t FILE_BUFFER_SIZE = 64 * 1024;
+
+  OutputKind output_kind_ = OUT_NUL;
+  Sink sink_ = Sink::discard;
+  int fd_ = -1;
+  int error_ = 0;
+  bool restore_terminal_ = false;
+  termios saved_terminal_{};
+  std::string* memory_ = nullptr;
+  const volatile sig_atomic_t* abandon_flag_ = nullptr;
+  size_t buffered_ = 0;
+  char buffer_[FILE_BUFFER_SIZE];
+};
+
+}  // namespace kmf2pl

@@ -1,0 +1,39 @@
+// The conversion run: from the command line to the exit status.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "driver/output.h"
+
+namespace kmf2pl {
+
+inline constexpr std::string_view HEADER_LINE = " Kestro KMF file\n";
+
+enum ExitStatus : int { EXIT_OK = 0, EXIT_FAILED = 1 };
+
+struct RunEnvironment {
+  std::FILE* err = stderr;  // banner, usage, messages and the comment echo
+  DevicePaths devices;
+  // Counts stop requests (SIGINT, SIGTERM) when the caller handles them: the
+  // first ends the run after the command line being sent, a second also
+  // abandons a line that the device does not take.
+  const volatile std::sig_atomic_t* stop_requests = nullptr;
+};
+
+// Runs one conversion as the program does for argv (argv[0] is the program
+// name) and returns the exit status.
+int run_conversion(int argc, const char* const argv[], const RunEnvironment& env);
+
+struct Conversion;
+class LineReader;
+
+// The record loop alone: every further line of in, counted from
+// line_number, echoed when it is a comment, and converted.  Stops early when
+// the output fails or a stop is requested; returns false then.
+bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line_number,
+                   const volatile std::sig_atomic_t* stop_requests = nullptr);
+
+}  // namespace kmf2pl

@@ -1,0 +1,49 @@
+// M, N, L, T: moves and lines.
+#include "metafile/conversion.h"
+#include "metafile/dispatch.h"
+#include "numeric/int_arith.h"
+
+namespace kmf2pl {
+
+void move_to(Conversion& cx, const MetaRecord& record) {
+  cx.state.cur_x = plot_x(cx, field_value(record, 1));
+  cx.state.cur_y = plot_y(cx, field_value(record, 2));
+  begin_line(cx).byte('M').point(cx.state.cur_x, cx.state.cur_y);
+  send_line(cx);
+}
+
+void move_by(Conversion& cx, const MetaRecord& record) {
+  // The distance alone is converted: no offset, no view origin.  Each record
+  // truncates on its own, so a chain of moves may drift a step per record.
+  const int32_t sx = to_steps(field_value(record, 1));
+  const int32_t sy = to_steps(field_value(record, 2));
+  cx.state.cur_x = wrap_add(cx.state.cur_x, sx);
+  cx.state.cur_y = wrap_sub(cx.state.cur_y, sy);
+  begin_line(cx).byte('R').point(sx, -sy);
+  send_line(cx);
+}
+
+void draw_line(Conversion& cx, const MetaRecord& record) {
+  select_pen(cx, cx.state.line_colour);
+  begin_line(cx).byte('M').point(plot_x(cx, field_value(record, 1)),
+                                 plot_y(cx, field_value(record, 2)));
+  send_line(cx);
+  begin_line(cx).byte('D').point(plot_x(cx, field_value(record, 3)),
+                                 plot_y(cx, field_value(record, 4)));
+  send_line(cx);
+}
+
+void line_to(Conversion& cx, const MetaRecord& record) {
+  // The line starts wherever the pen stands; a pen change goes out after an
+  // empty line.
+  if (pen_change_needed(cx, cx.state.line_colour)) {
+    begin_line(cx);
+    send_line(cx);
+    select_pen(cx, cx.state.line_colour);
+  }
+  begin_line(cx).byte('D').point(plot_x(cx, field_value(record, 1)),
+                                 plot_y(cx, field_value(record, 2)));
+  send_line(cx);
+}
+
+}  // namespace kmf2pl

@@ -1,0 +1,57 @@
+// One KMF record: its command letter, its comma-ended fields and, for a text
+// record, its unescaped text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace kmf2pl {
+
+inline constexpr int MAX_FIELDS = 64;
+inline constexpr size_t FIELD_CHARS = 7;
+inline constexpr size_t TEXT_BUFFER_SIZE = 256;
+inline constexpr std::string_view COMMAND_LETTERS = "IEXLTCDBVAOMNPFSK%";
+
+struct FieldSlot {
+  char text[FIELD_CHARS + 1];
+};
+
+struct MetaRecord {
+  char letter = 0;
+  // Fields the line supplied.  A field beyond them reads as empty: its value
+  // is 0 and its first character NUL, whatever an earlier record left there.
+  int field_count = 0;
+  FieldSlot fields[MAX_FIELDS];
+  // Only text records write and read these.
+  bool is_text = false;
+  size_t text_length = 0;
+  char text[TEXT_BUFFER_SIZE];
+
+  std::string_view field(int k) const {
+    if (k < 0 || k >= field_count) return {};
+    return std::string_view(fields[k].text);
+  }
+  char field_first(int k) const {
+    std::string_view f = field(k);
+    return f.empty() ? '\0' : f.front();
+  }
+  std::string_view text_view() const {
+    return is_text ? std::string_view(text, text_length) : std::string_view();
+  }
+};
+
+// Field k read as a decimal integer (leading white space, one sign, digits)
+// and reduced to its low 16 bits, signed.  An empty or missing field gives 0.
+int16_t field_value(const MetaRecord& record, int k);
+
+struct Conversion;
+
+// Cuts one input line into a record and dispatches it; lines that do not
+// begin with a command letter are ignored.
+void split_record(Conversion& cx, std::string_view line);
+
+// The tokenizer alone, for tests: false when the line is not a record.
+bool parse_record(std::string_view line, MetaRecord& record);
+
+}  // namespace kmf2pl

@@ -1,0 +1,59 @@
+#include "numeric/decimal.h"
+
+#include <charconv>
+#include <cstddef>
+#include <limits>
+
+namespace kmf2pl {
+namespace {
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+double parse_decimal(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && is_space(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  const size_t start = i;
+  size_t digits = 0;
+  while (i < text.size() && is_digit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && is_digit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0.0;
+  // An exponent counts only when at least one digit follows it.
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j < text.size() && is_digit(text[j])) {
+      while (j < text.size() && is_digit(text[j])) ++j;
+      i = j;
+    }
+  }
+  double value = 0.0;
+  const char* first = text.data() + start;
+  const char* last = text.data() + i;
+  auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // from_chars leaves the value alone here; decide by the exponent's sign.
+    bool tiny = false;
+    for (const char* p = first; p != last; ++p) {
+      if (*p == 'e' || *p == 'E') {
+        tiny = p + 1 != last && p[1] == '-';
+        break;
+      }
+    }
+    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+  }
+  (void)ptr;
+  return negative ? -value : value;
+}
+
+}  // namespace kmf2pl

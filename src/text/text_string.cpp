@@ -1,0 +1,9 @@
+#include "metafile/conversion.h"
+#include "text/text.h"
+
+namespace kmf2pl {
+
+// Drawn in a later step.
+void draw_text(Conversion&, const MetaRecord&) {}
+
+}  // namespace kmf2pl

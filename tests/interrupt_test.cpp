@@ -1,0 +1,156 @@
+// A plot to a serial device that is stopped by the user, or whose device
+// goes away, ends with a message and status 1 and never half a command line.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "test_support.h"
+
+namespace kmf2pl {
+namespace {
+
+using test::BANNER;
+using test::KMF_HEAD;
+using test::TempDir;
+
+struct Child {
+  pid_t pid = -1;
+  int err_fd = -1;
+};
+
+Child spawn(const std::vector<std::string>& args) {
+  int fds[2];
+  if (::pipe(fds) != 0) std::abort();
+  Child child;
+  child.pid = ::fork();
+  if (child.pid == 0) {
+    ::dup2(fds[1], 2);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    std::vector<char*> argv{const_cast<char*>(KMF2PL_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(KMF2PL_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  child.err_fd = fds[0];
+  return child;
+}
+
+std::string read_all(int fd) {
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  return out;
+}
+
+// Reads what is there without waiting longer than timeout_ms for more.
+std::string read_available(int fd, int timeout_ms) {
+  std::string out;
+  char buffer[4096];
+  pollfd p{fd, POLLIN, 0};
+  while (::poll(&p, 1, timeout_ms) > 0 && (p.revents & POLLIN)) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+int wait_status(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class SerialPlot : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string body(KMF_HEAD);
+    for (int i = 0; i < 200000; ++i) body += "M,2,1000,1000,\n";
+    input_ = dir_.write("in.kmf", body);
+  }
+  void TearDown() override {
+    if (master_ >= 0) ::close(master_);
+  }
+
+  // A fresh terminal each time: once its device side has been closed, a
+  // pseudo-terminal reports a hang-up.
+  void open_terminal() {
+    if (master_ >= 0) ::close(master_);
+    // The program must not inherit the terminal's other end, or closing it
+    // here would not take the device away.
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(::fcntl(master_, F_SETFD, FD_CLOEXEC), 0);
+    ASSERT_EQ(::grantpt(master_), 0);
+    ASSERT_EQ(::unlockpt(master_), 0);
+    slave_ = ::ptsname(master_);
+  }
+
+  // Starts the plot and lets it fill the terminal's buffer, so that the
+  // program waits in the middle of the stream.
+  Child start_blocked_plot(std::string& received) {
+    open_terminal();
+    Child child = spawn({input_, slave_});
+    char buffer[1024];
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, 5000) > 0) {
+      ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n > 0) received.assign(buffer, static_cast<size_t>(n));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return child;
+  }
+
+  TempDir dir_;
+  int master_ = -1;
+  std::string slave_;
+  std::string input_;
+};
+
+TEST_F(SerialPlot, StopRequestEndsAfterTheCurrentLine) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    std::string received;
+    Child child = start_blocked_plot(received);
+    ASSERT_FALSE(received.empty());
+    ::kill(child.pid, sig);
+    // The plotter takes the rest of the line being sent, then nothing more.
+    for (;;) {
+      std::string more = read_available(master_, 300);
+      if (more.empty()) break;
+      received += more;
+    }
+    EXPECT_EQ(wait_status(child.pid), 1) << sig;
+    EXPECT_EQ(read_all(child.err_fd), std::string(BANNER) + "KMF2LP : Interrupted.\n") << sig;
+    ::close(child.err_fd);
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(received.substr(received.size() - 2), "\r\n") << sig;
+    EXPECT_EQ(received.size() % 12, 0u) << sig;  // whole "M400,11400\r\n" lines
+    EXPECT_LT(received.size(), 200000u * 12u) << sig;
+  }
+}
+
+TEST_F(SerialPlot, DeviceThatGoesAwayIsAWriteError) {
+  std::string received;
+  Child child = start_blocked_plot(received);
+  ::close(master_);
+  master_ = -1;
+  EXPECT_EQ(wait_status(child.pid), 1);
+  EXPECT_EQ(read_all(child.err_fd), std::string(BANNER) + "KMF2LP : Output write error (Input/output error).\n");
+  ::close(child.err_fd);
+}
+
+}  // namespace
+}  // namespace kmf2pl

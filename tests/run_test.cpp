@@ -1,0 +1,301 @@
+// The whole run: arguments, messages on standard error, the header check,
+// line reading, exit statuses and the output it leaves.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "test_support.h"
+
+namespace kmf2pl {
+namespace {
+
+using test::BANNER;
+using test::file_exists;
+using test::KMF_HEAD;
+using test::read_file;
+using test::run;
+using test::TempDir;
+
+const std::string USAGE =
+    "Usage | KMF2PL input output [options]\n"
+    "       options -Cnnnnnnnn : pen holder [-C12345678]\n"
+    "               -W         : pen width(mm) [-W0.3]\n"
+    "               -NF        : do Not Fill in color\n"
+    "               -FW        : Fill in White\n"
+    "               -Xnnnn     : X offset (0.1mm unit)\n"
+    "               -Ynnnn     : Y offset (0.1mm unit)\n";
+const std::string OUTPUT_ERROR = "KMF2LP : Can not open output file.\n";
+
+TEST(Run, UsageWhenAnArgumentIsMissing) {
+  TempDir dir;
+  for (auto args : {std::vector<std::string>{}, std::vector<std::string>{dir.file("in.kmf")}}) {
+    auto r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(BANNER) + USAGE);
+  }
+  auto r = test::run_program({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string(BANNER) + USAGE);
+}
+
+TEST(Run, InputThatCannotBeOpened) {
+  TempDir dir;
+  for (const std::string& input : {dir.file("missing.kmf"), dir.path()}) {
+    auto r = run({input, dir.file("out.plt")});
+    EXPECT_EQ(r.status, 1) << input;
+    EXPECT_EQ(r.err, std::string(BANNER) + "KMF file open error.\n") << input;
+    EXPECT_FALSE(file_exists(dir.file("out.plt")));
+  }
+}
+
+TEST(Run, HeaderCheck) {
+  struct Case {
+    std::string input;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {" Kestro KMF file\n", true},
+      {" Kestro KMF file\r\n", true},
+      {" Kestro KMF\r file\r\n", true},  // every CR is dropped
+      {" Kestro KMF file", false},        // no line feed
+      {" kestro KMF file\n", false},
+      {"Kestro KMF file\n", false},
+      {" Kestro KMF file \n", false},
+      {"", false},
+      {"\n", false},
+      {" Kestro KMF file\x1a\n", false},  // Ctrl-Z ends the input first
+      {std::string(" Kestro KMF file\0\n", 18), false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string out = dir.file("out.plt");
+    auto r = run({dir.write("in.kmf", c.input), out});
+    if (c.accepted) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, BANNER);
+      ASSERT_TRUE(file_exists(out));
+      EXPECT_EQ(read_file(out), "");
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, std::string(BANNER) + "Incompatible KMF file.\n");
+      EXPECT_FALSE(file_exists(out));  // never created, never truncated
+    }
+  }
+}
+
+TEST(Run, WrongHeaderLeavesAnExistingOutputAlone) {
+  TempDir dir;
+  std::string out = dir.write("out.plt", "keep me");
+  auto r = run({dir.write("in.kmf", "KMF\nI,0,\n"), out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read_file(out), "keep me");
+}
+
+struct ConvertCase {
+  const char* name;
+  std::string body;  // after the header line
+  std::string stream;
+  std::string echo;  // what follows the banner on standard error
+};
+
+class Convert : public testing::TestWithParam<ConvertCase> {};
+
+TEST_P(Convert, StreamAndMessages) {
+  TempDir dir;
+  std::string out = dir.file("out.plt");
+  auto r = run({dir.write("in.kmf", " Kestro KMF file\n" + GetParam().body), out});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, std::string(BANNER) + GetParam().echo);
+  EXPECT_EQ(read_file(out), GetParam().stream);
+}
+
+const std::string LONG_COMMENT = "%" + std::string(299, 'a') + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, Convert,
+    testing::Values(
+        ConvertCase{"SecondLineIsSkipped", "M,2,0,0,\nM,2,100,0,\n", "M40,11800\r\n", ""},
+        ConvertCase{"OnlyTwoLines", "I,0,\n", "", ""},
+        ConvertCase{"CrLfLines", "x\r\nI,0,\r\nE\r\n", "^IN\r\nB40\r\nH\r\n", ""},
+        ConvertCase{"CommentEchoWithLineNumbers",
+                    "second\n%,-1,first comment,\nM,2,0,0,\n%abcd\n%,-1,x\n%1234\n",
+                    "M0,11800\r\n", "3%first comment,\n5%\n6%x\n7%\n"},
+        ConvertCase{"CommentOnLineTwelve", "2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n%,-1,twelve,\n", "",
+                    "12%twelve,\n"},
+        ConvertCase{"CommentWithoutLineEndAtTheEnd", "\n%,-1,last", "", "3%last"},
+        // 254 characters a read: a 300-character line is two lines.
+        ConvertCase{"LongLineIsTwoLines", "\n" + LONG_COMMENT + "%,-1,next\n", "",
+                    "3%" + std::string(249, 'a') + "5%next\n"},
+        ConvertCase{"RestOfALongLineIsARecord", "\nX," + std::string(252, '9') + "M,2,0,0,\n", "M0,11800\r\n",
+                    ""},
+        ConvertCase{"CtrlZEndsTheInput", "\nM,2,0,0,\n\x1aM,2,100,0,\n", "M0,11800\r\n", ""},
+        ConvertCase{"CtrlZInsideALine", "\nM,2,0,0,\x1a\nM,2,100,0,\n", "M0,11800\r\n", ""},
+        ConvertCase{"CarriageReturnsAnywhereAreDropped", "\nM,2,1\r00,0,\r\r\n", "M40,11800\r\n", ""},
+        ConvertCase{"NulEndsTheLineAsText", std::string("\nM,2,100,0,\0M,2,5,\n%,-1,a\0b\nE\n", 30),
+                    "M40,11800\r\nH\r\n", "4%a"},
+        ConvertCase{"LastLineWithoutLineEnd", "\nI,0,\nE,", "^IN\r\nB40\r\nH\r\n", ""}),
+    [](const testing::TestParamInfo<ConvertCase>& info) { return info.param.name; });
+
+TEST(Run, OptionsApply) {
+  TempDir dir;
+  std::string out = dir.file("out.plt");
+  auto r = run({dir.write("in.kmf", std::string(KMF_HEAD) + "I,0,\nL,4,0,0,0,0,\n"), out, "-c21", "-X100", "-y-2950"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(out), "^IN\r\nB40\r\nJ2\r\nM400,0\r\nD400,0\r\n");
+}
+
+TEST(Run, NulAndNamesAsFiles) {
+  TempDir dir;
+  std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + "I,0,\n");
+  auto r = run({in, "NUL"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, BANNER);
+  EXPECT_FALSE(file_exists("NUL"));
+  // Only the exact upper-case names are devices; "prn" is a file.
+  r = test::run_program({in, "prn"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(dir.file("prn")), "^IN\r\nB40\r\n");
+  r = test::run_program({in, "Nul"}, dir.path());
+  EXPECT_EQ(read_file(dir.file("Nul")), "^IN\r\nB40\r\n");
+}
+
+TEST(Run, OutputThatCannotBeCreated) {
+  TempDir dir;
+  std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + "I,0,\n");
+  for (const std::string& out : {dir.file("missing/out.plt"), dir.path()}) {
+    auto r = run({in, out});
+    EXPECT_EQ(r.status, 1) << out;
+    EXPECT_EQ(r.err, std::string(BANNER) + OUTPUT_ERROR) << out;
+  }
+}
+
+TEST(Run, OutputThatIsTheInputIsRefused) {
+  TempDir dir;
+  const std::string content = std::string(KMF_HEAD) + "I,0,\n";
+  std::string in = dir.write("in.kmf", content);
+  ASSERT_EQ(::link(in.c_str(), dir.file("hard.kmf").c_str()), 0);
+  ASSERT_EQ(::symlink(in.c_str(), dir.file("soft.kmf").c_str()), 0);
+  for (const std::string& out : {in, dir.path() + "/./in.kmf", dir.file("hard.kmf"), dir.file("soft.kmf")}) {
+    auto r = run({in, out});
+    EXPECT_EQ(r.status, 1) << out;
+    EXPECT_EQ(r.err, std::string(BANNER) + OUTPUT_ERROR) << out;
+    EXPECT_EQ(read_file(in), content) << out;
+  }
+}
+
+TEST(Run, WriteErrorIsAFailure) {
+  TempDir dir;
+  std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + "I,0,\nE\n");
+  auto r = run({in, "/dev/full"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string(BANNER) + "KMF2LP : Output write error (No space left on device).\n");
+}
+
+TEST(Run, ClosedPipeIsAFailure) {
+  TempDir dir;
+  std::string body(KMF_HEAD);
+  for (int i = 0; i < 20000; ++i) body += "M,2,100,100,\n";
+  std::string in = dir.write("in.kmf", body);
+  std::string script = dir.write("pipe.sh", std::string("'") + KMF2PL_BINARY + "' '" + in +
+                                                "' /dev/stdout 2>'" + dir.file("err") +
+                                                "' | head -c 10 >/dev/null\necho ${PIPESTATUS[0]} >'" +
+                                                dir.file("status") + "'\n");
+  ASSERT_EQ(std::system(("bash '" + script + "'").c_str()), 0);
+  EXPECT_EQ(read_file(dir.file("status")), "1\n");
+  EXPECT_EQ(read_file(dir.file("err")), std::string(BANNER) + "KMF2LP : Output write error (Broken pipe).\n");
+}
+
+TEST(Run, ReadErrorIsAFailure) {
+  // Reading this file fails with an I/O error at its first byte.
+  auto r = run({"/proc/self/mem", "NUL"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string(BANNER) + "KMF file read error (Input/output error).\n");
+}
+
+TEST(Devices, PrinterPortGetsEveryLine) {
+  TempDir dir;
+  std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + "I,0,\nM,2,0,0,\nE\n");
+  DevicePaths devices;
+  devices.prn = dir.write("lp0", "");
+  auto r = run({in, "PRN"}, devices);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(devices.prn), "^IN\r\nB40\r\nM0,11800\r\nH\r\n");
+  // A device is never created.
+  devices.prn = dir.file("no-such-port");
+  r = run({in, "PRN"}, devices);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string(BANNER) + OUTPUT_ERROR);
+  EXPECT_FALSE(file_exists(devices.prn));
+}
+
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) std::abort();
+    slave_path_ = ::ptsname(master_);
+    // Keep the slave open so that its settings live between opens.
+    keeper_ = ::open(slave_path_.c_str(), O_RDWR | O_NOCTTY);
+  }
+  ~PseudoTerminal() {
+    ::close(keeper_);
+    if (master_ >= 0) ::close(master_);
+  }
+  const std::string& slave_path() const { return slave_path_; }
+  int keeper() const { return keeper_; }
+  std::string drain() {
+    std::string out;
+    ::fcntl(master_, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(master_, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    return out;
+  }
+
+ private:
+  int master_ = -1;
+  int keeper_ = -1;
+  std::string slave_path_;
+};
+
+TEST(Devices, SerialPortGetsBytesUnchangedAndSettingsBack) {
+  PseudoTerminal pty;
+  termios before;
+  ASSERT_EQ(::tcgetattr(pty.keeper(), &before), 0);
+  before.c_oflag |= OPOST | ONLCR;  // a terminal that would turn LF into CR LF
+  ASSERT_EQ(::tcsetattr(pty.keeper(), TCSANOW, &before), 0);
+
+  TempDir dir;
+  std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + "I,0,\nT,2,0,0,\nE\n");
+  DevicePaths devices;
+  devices.aux = pty.slave_path();
+  auto r = run({in, "AUX"}, devices);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, BANNER);
+  EXPECT_EQ(pty.drain(), "^IN\r\nB40\r\n\r\nJ1\r\nD0,11800\r\nH\r\n");
+
+  termios after;
+  ASSERT_EQ(::tcgetattr(pty.keeper(), &after), 0);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(::cfgetospeed(&after), ::cfgetospeed(&before));
+}
+
+TEST(Devices, CharacterDeviceByNameGetsTheDeviceTreatment) {
+  PseudoTerminal pty;
+  TempDir dir;
+  std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + "E\n");
+  auto r = run({in, pty.slave_path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(pty.drain(), "H\r\n");
+  r = run({in, "/dev/null"});
+  EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
+}  // namespace kmf2pl

@@ -1,0 +1,136 @@
+// Cutting lines into records: which lines are records, the field slots, the
+// text form and its escapes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "metafile/record.h"
+
+namespace kmf2pl {
+namespace {
+
+std::string fields_of(const MetaRecord& r) {
+  std::string out;
+  for (int k = 0; k < r.field_count; ++k) out += "[" + std::string(r.field(k)) + "]";
+  return out;
+}
+
+TEST(Tokenizer, LinesThatAreNoRecords) {
+  MetaRecord r;
+  for (const char* line : {"", "\n", " M,2,0,0,\n", "m,2,0,0,\n", "G,1,\n", "Z\n", "\x1b,\n"}) {
+    EXPECT_FALSE(parse_record(line, r)) << line;
+  }
+}
+
+TEST(Tokenizer, EveryCommandLetterIsARecord) {
+  MetaRecord r;
+  for (char c : std::string("IEXLTCDBVAOMNPFSK%")) {
+    ASSERT_TRUE(parse_record(std::string(1, c) + ",\n", r)) << c;
+    EXPECT_EQ(r.letter, c);
+  }
+}
+
+struct FieldCase {
+  const char* line;
+  const char* fields;
+};
+
+TEST(Tokenizer, NumericFields) {
+  const FieldCase cases[] = {
+      {"E\n", ""},
+      {"M,2,100,200,\n", "[2][100][200]"},
+      {"M,2,100,200\n", "[2][100]"},                 // the last field needs its comma
+      {"M,2,100,200", "[2][100]"},                   // also at the end of the file
+      {"L,4,,5,,\n", "[4][][5][]"},                  // two commas: an empty field
+      {"M;2,1234567,\n", "[2][1234567]"},            // the separator is not examined
+      {"M,2,12345678,9,\n", "[2][1234567][9]"},      // a longer field keeps 7 characters
+      {"M,2, -15,+7,\n", "[2][ -15][+7]"},
+      {"S,-2,abc,\n", "[-2][abc]"},                  // "-" then not "1": numeric
+  };
+  for (const FieldCase& c : cases) {
+    MetaRecord r;
+    ASSERT_TRUE(parse_record(c.line, r)) << c.line;
+    EXPECT_FALSE(r.is_text) << c.line;
+    EXPECT_EQ(fields_of(r), c.fields) << c.line;
+  }
+}
+
+TEST(Tokenizer, FieldsBeyondSixtyFourAreDropped) {
+  std::string line = "D,";
+  for (int i = 0; i < 70; ++i) line += std::to_string(i) + ",";
+  MetaRecord r;
+  ASSERT_TRUE(parse_record(line, r));
+  EXPECT_EQ(r.field_count, MAX_FIELDS);
+  EXPECT_EQ(r.field(63), "63");
+  EXPECT_EQ(r.field(64), "");
+}
+
+TEST(Tokenizer, MissingFieldsReadEmptyWhateverCameBefore) {
+  MetaRecord r;
+  ASSERT_TRUE(parse_record("L,4,1,2,3,4,\n", r));
+  ASSERT_TRUE(parse_record("L,4,9,\n", r));
+  EXPECT_EQ(field_value(r, 1), 9);
+  EXPECT_EQ(field_value(r, 2), 0);
+  EXPECT_EQ(r.field_first(3), '\0');
+  ASSERT_TRUE(parse_record("S,-1,hi,\n", r));
+  EXPECT_EQ(r.field(0), "-1");
+  EXPECT_EQ(field_value(r, 1), 0);
+}
+
+struct TextCase {
+  const char* line;
+  std::string text;
+};
+
+TEST(Tokenizer, TextForm) {
+  const TextCase cases[] = {
+      {"S,-1,hello,\n", "hello"},
+      {"S,-1,1,000,\n", "1,000"},                 // only the last comma goes
+      {"S,-1,no comma\n", "no comma\n"},          // without one the text stays whole
+      {"S,-1,a\\nb\\rc,\n", "a\rb\nc"},           // backslash-n is CR, backslash-r LF
+      {"S,-1,\\\\n,\n", "\\\r"},                  // no escape for the backslash itself
+      {"S,-1,\\x\\,\n", "\\x\\"},                  // other pairs are copied unchanged
+      {"S,-1,end\\", "end\\"},
+      {"S,-15,x,\n", ",x"},                       // "-1" begins any such field 0
+      {"S;-1;abc,\n", "abc"},                     // separators are not examined
+      {"K,-1,\x8a\\n,\n", "\x8a\r"},              // bytes, not double-byte characters
+      {"S,-1,\n", "\n"},
+      {"S,-1,", ""},
+      {"S,-1", ""},                               // too short to reach the text
+      {"E,-1,x,\n", "x"},
+  };
+  for (const TextCase& c : cases) {
+    MetaRecord r;
+    ASSERT_TRUE(parse_record(c.line, r)) << c.line;
+    EXPECT_TRUE(r.is_text) << c.line;
+    EXPECT_EQ(std::string(r.text_view()), c.text) << c.line;
+    EXPECT_EQ(fields_of(r), "[-1]") << c.line;
+  }
+}
+
+TEST(Tokenizer, LongestTextFitsItsBuffer) {
+  std::string line = "S,-1," + std::string(249, 'x');
+  MetaRecord r;
+  ASSERT_TRUE(parse_record(line, r));
+  EXPECT_EQ(r.text_length, 249u);
+}
+
+TEST(FieldValue, ReadsSigned16Bits) {
+  struct Case {
+    const char* field;
+    int value;
+  };
+  const Case cases[] = {{"0", 0},         {"", 0},         {"17", 17},       {"-17", -17},
+                        {"+17", 17},      {" 42", 42},     {"\t-3", -3},     {"12ab", 12},
+                        {"ab12", 0},      {"-", 0},        {"32767", 32767}, {"32768", -32768},
+                        {"40000", -25536}, {"65536", 0},   {"-32769", 32767}, {"9999999", -27009},
+                        {"- 5", 0},       {"--5", 0}};
+  for (const Case& c : cases) {
+    MetaRecord r;
+    ASSERT_TRUE(parse_record(std::string("M,0,") + c.field + ",\n", r));
+    EXPECT_EQ(field_value(r, 1), c.value) << '"' << c.field << '"';
+  }
+}
+
+}  // namespace
+}  // namespace kmf2pl
