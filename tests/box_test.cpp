@@ -1,0 +1,177 @@
+// Box records: a KMF record in, the exact plotter stream out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <type_traits>
+
+#include "test_support.h"
+
+namespace kmf2pl {
+namespace {
+
+using test::plot;
+
+// Text and numbers joined by appending: GCC 12 at -O2 gives a false
+// -Wrestrict warning for a literal + std::string temporary.
+template <typename... Pieces>
+std::string cat(const Pieces&... pieces) {
+  std::string s;
+  const auto append = [&s](const auto& piece) {
+    using Piece = std::decay_t<decltype(piece)>;
+    if constexpr (std::is_arithmetic_v<Piece> && !std::is_same_v<Piece, char>) {
+      s += std::to_string(piece);
+    } else {
+      s += piece;
+    }
+  };
+  (append(pieces), ...);
+  return s;
+}
+
+// The fill draw for the pair of strokes at x and x + p.
+std::string pair(int x, int p, int y_lo, int y_hi) {
+  return cat("D", x, ",", y_lo, ",", x, ",", y_hi, ",", x + p, ",", y_hi, ",", x + p, ",", y_lo, "\r\n");
+}
+
+std::string pairs(int from, int to, int p, int y_lo, int y_hi) {
+  std::string s;
+  for (int x = from; x <= to; x += 2 * p) s += pair(x, p, y_lo, y_hi);
+  return s;
+}
+
+struct StreamCase {
+  const char* name;
+  const char* records;
+  std::string stream;
+};
+
+class BoxStream : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(BoxStream, SendsExactly) { EXPECT_EQ(plot(GetParam().records), GetParam().stream); }
+
+// x fields 250, 297, 325, 500, 525 are the plotter x 100, 118, 130, 200, 210;
+// y fields 29250, 29237, 29212, 29175, 29000 the plotter y 100, 105, 115, 130, 200.
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, BoxStream,
+    testing::Values(
+        StreamCase{"OutlineWithPenInHolder", "A,4,,,0,\nB,5,250,29250,500,29000,0,\n",
+                   "J1\r\nM100,100,\r\nD200,100,200,200,100,200,100,100,\r\n"},
+        StreamCase{"OutlineFromFirstCorner",
+                   "B,5,500,29000,250,29250,0,\nB,5,500,29250,250,29000,0,\n",
+                   "J1\r\nM200,200,\r\nD100,200,100,100,200,100,200,200,\r\n"
+                   "M200,100,\r\nD100,100,100,200,200,200,200,100,\r\n"},
+        StreamCase{"ZeroSizeOutline", "B,5,250,29250,250,29250,0,\n",
+                   "J1\r\nM100,100,\r\nD100,100,100,100,100,100,100,100,\r\n"},
+        StreamCase{"OtherFlagsDrawNothing",
+                   "B,5,250,29250,500,29000,2,\nB,5,250,29250,500,29000,,\nB,5,250,29250,500,29000,\n"
+                   "O,1,3,\nB,5,250,29250,500,29000,x1,\nA,4,,,7,\n",
+                   ""},
+        StreamCase{"FillLastStrokeOnEdge", "O,1,3,\nB,5,250,29250,500,29000,1,\n",
+                   cat("J4\r\nM110,110\r\n", pairs(110, 190, 10, 110, 190))},
+        StreamCase{"FillLastStrokeInside", "O,1,3,\nB,5,250,29250,525,29000,1,\n",
+                   cat("J4\r\nM110,110\r\n", pairs(110, 190, 10, 110, 190))},
+        StreamCase{"NarrowBoxGetsFillMoveOnly", "O,1,3,\nB,5,250,29250,297,29000,1,\n", "J4\r\nM110,110\r\n"},
+        StreamCase{"LowBoxStrokesReversed", "O,1,3,\nB,5,250,29250,325,29212,1,\n",
+                   "J4\r\nM110,110\r\nD110,110,110,105,120,105,120,110\r\n"},
+        StreamCase{"BoxLowerThanPitchStrokesBeyondEdges", "O,1,3,\nB,5,250,29250,325,29237,1,\n",
+                   "J4\r\nM110,110\r\nD110,110,110,95,120,95,120,110\r\n"},
+        // A fill colour without a pen holder is drawn with the pen in the holder.
+        StreamCase{"FillColourWithoutHolder", "A,4,,,2,\nO,1,-1,\nB,5,250,29250,325,29175,1,\n",
+                   "J3\r\nM110,110\r\nD110,110,110,120,120,120,120,110\r\n"},
+        StreamCase{"FieldsAfterFlagIgnored", "O,1,3,\nB,7,250,29250,250,29250,0,1,1,\n",
+                   "J1\r\nM100,100,\r\nD100,100,100,100,100,100,100,100,\r\n"}),
+    [](const testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
+
+TEST(BoxFill, SameLinesForEitherCornerOrder) {
+  const std::string fill = cat("J4\r\nM110,110\r\n", pairs(110, 190, 10, 110, 190));
+  for (const char* box : {"B,5,250,29250,500,29000,1,\n", "B,5,500,29000,250,29250,1,\n",
+                          "B,5,500,29250,250,29000,1,\n", "B,5,250,29000,500,29250,1,\n"}) {
+    EXPECT_EQ(plot(std::string("O,1,3,\n") + box), fill) << box;
+  }
+}
+
+TEST(BoxFill, PitchBelowOneIsOne) {
+  // Box 100..106 by 100..104: strokes at 101 to 106, one step apart.
+  const std::string pitch_one = cat("J4\r\nM101,101\r\n", pairs(101, 105, 1, 101, 103));
+  for (const char* option : {"-W0.03", "-W0", "-W-1", "-W0.02", "-W1000"}) {
+    EXPECT_EQ(plot("O,1,3,\nB,5,250,29250,265,29240,1,\n", {option}), pitch_one) << option;
+  }
+}
+
+TEST(BoxFill, CoordinatesPastSixteenBitsPrintLow16) {
+  // -X8190: the box spans plotter x 32760 to 32780; the one pair stands at
+  // 32770 and 32780.
+  EXPECT_EQ(plot("O,1,3,\nB,5,0,29250,50,29000,1,\n", {"-X8190"}),
+            "J4\r\nM-32766,110\r\nD-32766,110,-32766,190,-32756,190,-32756,110\r\n");
+}
+
+TEST(BoxFill, WideningByWrappedTransformIsNotFilled) {
+  // An X offset of 536870910 makes plot_x wrap between x 0 (214748364) and
+  // x 10 (-214748361): a box 10 units wide that would otherwise get 21
+  // million strokes.  The fill move goes out, no stroke; the outline is as
+  // converted.
+  EXPECT_EQ(plot("O,1,3,\nB,5,0,29250,10,29000,1,\n", {"-X53687091"}), "J4\r\nM13121,110\r\n");
+  EXPECT_EQ(plot("A,4,,,0,\nB,5,0,29250,10,29000,0,\n", {"-X53687091"}),
+            "J1\r\nM-13108,100,\r\nD13111,100,13111,200,-13108,200,-13108,100,\r\n");
+}
+
+TEST(BoxFill, WidestBoxAtPitchOne) {
+  // -X3277 puts the fields -32768 to 32767 at plotter x 0 to 26214, the
+  // widest a box record can span: 13107 pairs, 13109 lines with the pen line
+  // and the fill move.
+  const std::string s = plot("O,1,3,\nB,5,-32768,29250,32767,29240,1,\n", {"-X3277", "-W0.03"});
+  EXPECT_EQ(s, cat("J4\r\nM1,101\r\n", pairs(1, 26213, 1, 101, 103)));
+}
+
+TEST(BoxFill, FillingOffOutlinesWithPenInHolder) {
+  EXPECT_EQ(plot("A,4,,,5,\nO,1,3,\nB,5,250,29250,325,29175,1,\nA,4,,,5,\n", {"-NF"}),
+            "J6\r\nM100,100,\r\nD130,100,130,130,100,130,100,100,\r\n");
+}
+
+// Every combination of colour, switches and pen holder for a filled box,
+// against the table of what a filled box sends.  The closing A record shows
+// which pen the box left in the holder.
+TEST(BoxFill, EveryCombination) {
+  enum Drawing { NOTHING, OUTLINE, FILL };
+  struct Row {
+    bool white, fill_enabled, fill_white, pen_line;
+    Drawing drawing;
+  };
+  const Row rows[] = {
+      {false, true, false, true, FILL},     {false, true, true, true, FILL},
+      {false, false, false, false, OUTLINE}, {false, false, true, false, OUTLINE},
+      {true, true, true, true, FILL},       {true, false, true, true, FILL},
+      {true, true, false, false, NOTHING},  {true, false, false, false, NOTHING},
+  };
+  const std::string outline = "M100,100,\r\nD130,100,130,130,100,130,100,100,\r\n";
+  const std::string fill = "M110,110\r\nD110,110,110,120,120,120,120,110\r\n";
+  for (const Row& row : rows) {
+    for (bool in_holder : {false, true}) {
+      const int colour = row.white ? 7 : 3;
+      const int pen = in_holder ? colour : 5;
+      const std::string records = cat("I,0,\nA,4,,,", pen, ",\nO,1,", colour,
+                                  ",\nB,5,250,29250,325,29175,1,\nA,4,,,5,\n");
+      std::string expected = "^IN\r\nB40\r\n";
+      if (pen != 7) expected += cat("J", pen + 1, "\r\n");
+      if (row.pen_line && !in_holder) expected += cat("J", colour + 1, "\r\n");
+      expected += row.drawing == FILL ? fill : row.drawing == OUTLINE ? outline : "";
+      if ((row.pen_line ? colour : pen) != 5) expected += "J6\r\n";
+      std::string got;
+      if (row.fill_enabled) {
+        got = row.fill_white ? plot(records, {"-FW"}) : plot(records);
+      } else {
+        got = row.fill_white ? plot(records, {"-NF", "-FW"}) : plot(records, {"-NF"});
+      }
+      EXPECT_EQ(got, expected) << "colour " << colour << " fill_enabled " << row.fill_enabled
+                               << " fill_white " << row.fill_white << " in holder " << in_holder;
+    }
+  }
+}
+
+TEST(BoxOutline, IgnoresFillSwitches) {
+  EXPECT_EQ(plot("O,1,7,\nA,4,,,3,\nB,5,250,29250,325,29175,0,\n", {"-NF", "-FW"}),
+            "J4\r\nM100,100,\r\nD130,100,130,130,100,130,100,100,\r\n");
+}
+
+}  // namespace
+}  // namespace kmf2pl

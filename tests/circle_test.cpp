@@ -1,0 +1,153 @@
+// Circle records: a KMF record in, the exact plotter stream out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <type_traits>
+
+#include "test_support.h"
+
+namespace kmf2pl {
+namespace {
+
+using test::plot;
+
+// Text and numbers joined by appending: GCC 12 at -O2 gives a false
+// -Wrestrict warning for a literal + std::string temporary.
+template <typename... Pieces>
+std::string cat(const Pieces&... pieces) {
+  std::string s;
+  const auto append = [&s](const auto& piece) {
+    using Piece = std::decay_t<decltype(piece)>;
+    if constexpr (std::is_arithmetic_v<Piece> && !std::is_same_v<Piece, char>) {
+      s += std::to_string(piece);
+    } else {
+      s += piece;
+    }
+  };
+  (append(pieces), ...);
+  return s;
+}
+
+// Circle lines around (400, 400) for the radii from `from` down to `to`.
+std::string circles(int from, int to, int step) {
+  std::string s;
+  for (int r = from; r >= to; r -= step) s += cat("C400,400,", r, ",0,360\r\n");
+  return s;
+}
+
+struct StreamCase {
+  const char* name;
+  const char* records;
+  std::string stream;
+};
+
+class CircleStream : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(CircleStream, SendsExactly) { EXPECT_EQ(plot(GetParam().records), GetParam().stream); }
+
+// Centre field (1000, 28500) is the plotter point (400, 400).
+INSTANTIATE_TEST_SUITE_P(
+    Circles, CircleStream,
+    testing::Values(
+        StreamCase{"OutlineWithPenInHolder", "A,4,,,0,\nC,4,1000,28500,1000,0,\n",
+                   "J1\r\nC400,400,400,0,360\r\n"},
+        StreamCase{"OutlineSelectsLineColour",
+                   "A,4,,,2,\nO,1,4,\nC,4,1000,28500,50,1,\nC,4,1000,28500,50,0,\n",
+                   "J3\r\nJ5\r\nC400,400,10,0,360\r\nJ3\r\nC400,400,20,0,360\r\n"},
+        StreamCase{"OtherFlagsDrawNothing",
+                   "C,4,1000,28500,1000,2,\nC,4,1000,28500,1000,,\nC,4,1000,28500,1000,\n"
+                   "O,1,3,\nC,4,1000,28500,1000,x1,\nA,4,,,7,\n",
+                   ""},
+        StreamCase{"FlagByFirstCharacter", "A,4,,,7,\nC,4,1000,28500,100,07,\n",
+                   "C400,400,40,0,360\r\n"},
+        StreamCase{"ZeroRadiusOutline", "C,4,1000,28500,0,0,\n", "J1\r\nC400,400,0,0,360\r\n"},
+        StreamCase{"RadiusConversions",
+                   "C,4,1000,28500,10000,0,\nC,4,1000,28500,-5,0,\nC,4,1000,28500,32767,0,\n"
+                   "C,4,1000,28500,-32768,0,\nC,4,1000,28500,40000,0,\n",
+                   "J1\r\nC400,400,4000,0,360\r\nC400,400,-2,0,360\r\nC400,400,13106,0,360\r\n"
+                   "C400,400,-13107,0,360\r\nC400,400,-10214,0,360\r\n"},
+        StreamCase{"FillFromOnePitchInside", "O,1,3,\nC,4,1000,28500,1000,1,\n",
+                   cat("J4\r\n", circles(390, 10, 10))},
+        StreamCase{"FillDownToHalfPitch", "O,1,3,\nC,4,1000,28500,1013,1,\n",
+                   cat("J4\r\n", circles(395, 5, 10))},
+        StreamCase{"TooSmallToFill", "O,1,3,\nC,4,1000,28500,35,1,\n", "J4\r\n"},
+        StreamCase{"NegativeRadiusNoFill", "O,1,3,\nC,4,1000,28500,-1000,1,\nC,4,1000,28500,-1000,0,\n",
+                   "J4\r\nJ1\r\nC400,400,-400,0,360\r\n"},
+        // A fill colour without a pen holder is drawn with the pen in the holder.
+        StreamCase{"FillColourWithoutHolder", "A,4,,,2,\nO,1,9,\nC,4,1000,28500,50,1,\n",
+                   "J3\r\nC400,400,10,0,360\r\n"},
+        StreamCase{"FieldsAfterFlagIgnored", "C,6,1000,28500,50,0,7,7,\n", "J1\r\nC400,400,20,0,360\r\n"},
+        StreamCase{"CentreFollowsView", "V,2,-1000,1000,\nC,4,2000,27500,50,0,\n",
+                   "J1\r\nC400,400,20,0,360\r\n"}),
+    [](const testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
+
+TEST(CircleFill, OptionsReachIt) {
+  // Filling off: the full radius instead, with the fill colour's pen.
+  EXPECT_EQ(plot("A,4,,,5,\nO,1,3,\nC,4,1000,28500,1000,1,\nA,4,,,3,\n", {"-NF"}),
+            "J6\r\nJ4\r\nC400,400,400,0,360\r\n");
+  // m is half the pitch, truncated: pitch 11 keeps a circle of 5, pitch 3 one of 1.
+  EXPECT_EQ(plot("O,1,3,\nC,4,1000,28500,40,1,\nC,4,1000,28500,38,1,\n", {"-W0.35"}),
+            "J4\r\nC400,400,5,0,360\r\n");
+  EXPECT_EQ(plot("O,1,3,\nC,4,1000,28500,18,1,\n", {"-W0.1"}), cat("J4\r\n", circles(4, 1, 3)));
+  // Pitch 1: m is 0, so the fill goes down to radius 0 inclusive.
+  EXPECT_EQ(plot("O,1,3,\nC,4,1000,28500,10,1,\n", {"-W0.03"}), cat("J4\r\n", circles(3, 0, 1)));
+}
+
+TEST(CircleFill, PitchBelowOneIsOne) {
+  // -W0 gives pitch 0 and -W-1 pitch -33: neither could end the loop.
+  const std::string pitch_one = cat("J4\r\n", circles(3, 0, 1));
+  for (const char* option : {"-W0", "-W-1", "-W0.02", "-W1000"}) {
+    EXPECT_EQ(plot("O,1,3,\nC,4,1000,28500,10,1,\n", {option}), pitch_one) << option;
+  }
+}
+
+TEST(CircleFill, LargestRadiusAtPitchOne) {
+  // The most one circle record can send: 13106 steps give 13106 fill circles.
+  const std::string s = plot("O,1,3,\nC,4,1000,28500,32767,1,\n", {"-W0.03"});
+  EXPECT_EQ(s, cat("J4\r\n", circles(13105, 0, 1)));
+}
+
+// Every combination of colour, switches and pen holder for a filled circle,
+// against the table of what a filled circle sends.
+TEST(CircleFill, EveryCombination) {
+  enum Drawing { NOTHING, OUTLINE, FILL };
+  struct Row {
+    bool white, fill_enabled, fill_white, pen_line;
+    Drawing drawing;
+  };
+  const Row rows[] = {
+      {false, true, false, true, FILL},  {false, true, true, true, FILL},
+      {false, false, false, true, OUTLINE}, {false, false, true, true, OUTLINE},
+      {true, true, true, true, FILL},    {true, false, true, true, FILL},
+      {true, true, false, false, NOTHING}, {true, false, false, false, NOTHING},
+  };
+  const std::string outline = "C400,400,20,0,360\r\n";
+  const std::string fill = "C400,400,10,0,360\r\n";
+  for (const Row& row : rows) {
+    for (bool in_holder : {false, true}) {
+      const int colour = row.white ? 7 : 3;
+      const int pen = in_holder ? colour : 5;
+      const std::string records = cat("I,0,\nA,4,,,", pen, ",\nO,1,", colour,
+                                  ",\nC,4,1000,28500,50,1,\n");
+      std::string expected = "^IN\r\nB40\r\n";
+      if (pen != 7) expected += cat("J", pen + 1, "\r\n");
+      if (row.pen_line && !in_holder) expected += cat("J", colour + 1, "\r\n");
+      expected += row.drawing == FILL ? fill : row.drawing == OUTLINE ? outline : "";
+      std::string got;
+      if (row.fill_enabled) {
+        got = row.fill_white ? plot(records, {"-FW"}) : plot(records);
+      } else {
+        got = row.fill_white ? plot(records, {"-NF", "-FW"}) : plot(records, {"-NF"});
+      }
+      EXPECT_EQ(got, expected) << "colour " << colour << " fill_enabled " << row.fill_enabled
+                               << " fill_white " << row.fill_white << " in holder " << in_holder;
+    }
+  }
+}
+
+TEST(CircleOutline, IgnoresFillSwitches) {
+  EXPECT_EQ(plot("O,1,7,\nA,4,,,3,\nC,4,1000,28500,50,0,\n", {"-NF", "-FW"}), "J4\r\nC400,400,20,0,360\r\n");
+}
+
+}  // namespace
+}  // namespace kmf2pl
