@@ -1,9 +1,107 @@
+// F: font selection, and the size command and bold shift that S and K share.
+#include "text/font.h"
+
 #include "metafile/conversion.h"
+#include "numeric/decimal.h"
+#include "numeric/int_arith.h"
 #include "text/text.h"
 
 namespace kmf2pl {
+namespace {
 
-// Drawn in a later step.
-void set_font(Conversion&, const MetaRecord&) {}
+constexpr int FONT_COUNT = 5;
+constexpr int STYLE_COLUMNS = 5;
+
+// Plotter character size as a fraction of the font size, for fonts '0' to
+// '4'; columns are styles '0' to '3', then any other style character.
+// Fonts '0', '1' and '4' have no factor of their own for other styles: they
+// take their upright one, so an unknown style sizes like upright text.
+constexpr double FONT_FACTORS[FONT_COUNT][STYLE_COLUMNS] = {
+    {0.661436, 0.68156, 0.65906, 0.66106, 0.661436},     // '0'
+    {0.72831, 0.728185, 0.72831, 0.728185, 0.72831},     // '1'
+    {0.80681, 0.80681, 0.80681, 0.80681, 0.80681},       // '2'
+    {0.79106, 0.79106, 0.79106, 0.79106, 0.79106},       // '3'
+    {0.541686, 0.532686, 0.541686, 0.532686, 0.541686},  // '4'
+};
+
+double font_factor(char font_code, char font_style) {
+  // A font code without a row of its own sizes like font '0'.
+  const int font = font_code >= '0' && font_code < '0' + FONT_COUNT ? font_code - '0' : 0;
+  const int style = font_style >= '0' && font_style <= '3' ? font_style - '0' : STYLE_COLUMNS - 1;
+  return FONT_FACTORS[font][style];
+}
+
+}  // namespace
+
+double font_char_size(char font_code, char font_style, int32_t size) {
+  return (Extended::from_int(size) * Extended::from_double(font_factor(font_code, font_style))).to_double();
+}
+
+void send_size_command(Conversion& cx, Extended t) {
+  int64_t whole = t.trunc();
+  // The hundredths come from t rounded to a double, then scaled.  They are
+  // taken from the full product, so they stay right for sizes where t * 100
+  // passes the 16-bit range.
+  int64_t hundredths = (Extended::from_double(t.to_double()) * Extended::from_int(100)).trunc();
+  CommandBuffer& line = begin_line(cx).byte('S');
+  // A negative size goes out as one signed decimal ("S-2.80"), not with a
+  // sign on both parts.
+  if (t < Extended()) {
+    line.byte('-');
+    whole = -whole;
+    hundredths = -hundredths;
+  }
+  // |t| stays below 14000 for every 16-bit font size, so the integer part
+  // is never reduced by the number rule.
+  const int digits = static_cast<int>(hundredths % 100);
+  line.number(static_cast<int32_t>(whole))
+      .byte('.')
+      .byte(static_cast<char>('0' + digits / 10))
+      .byte(static_cast<char>('0' + digits % 10));
+  send_line(cx);
+}
+
+void send_strike_shift(Conversion& cx, int32_t k) {
+  const int32_t shift = wrap_mul(cx.settings.hatch_pitch, k);
+  CommandBuffer& line = begin_line(cx).byte('R');
+  if (cx.state.text_direction == 0) {
+    line.number(shift).text(",0");
+  } else {
+    line.text("0,").number(shift);
+  }
+  send_line(cx);
+}
+
+void set_font(Conversion& cx, const MetaRecord& record) {
+  PlotState& st = cx.state;
+  st.font_code = record.field_first(1);
+  st.font_style = record.field_first(2);
+  select_pen(cx, field_value(record, 5));
+
+  st.font_size = field_value(record, 3);
+  send_size_command(cx, Extended::from_double(font_char_size(st.font_code, st.font_style, st.font_size)) *
+                            Extended::from_double(POINT_MM));
+
+  st.char_spacing = parse_decimal(record.field(4));
+
+  st.text_direction = field_value(record, 6);
+  begin_line(cx).byte('Q').number(st.text_direction);
+  send_line(cx);
+
+  switch (st.font_style) {
+    case '0':
+    case '1':
+      begin_line(cx).text("^SL0");
+      send_line(cx);
+      break;
+    case '2':
+    case '3':
+      begin_line(cx).text("^SL0.2");
+      send_line(cx);
+      break;
+    default:  // no slant command
+      break;
+  }
+}
 
 }  // namespace kmf2pl

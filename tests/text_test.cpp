@@ -1,0 +1,284 @@
+// The S record: one print command per character, bold strikes, the lead-in
+// and the advance; the character widths behind it.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "text/metrics.h"
+
+namespace kmf2pl {
+namespace {
+
+using test::plot;
+
+// The current point (100, 200) in plotter steps.
+constexpr std::string_view AT_100_200 = "M,2,250,29000,\n";
+
+// The stream of records after a setup, the setup's own lines cut off.
+std::string after(std::string_view setup, std::string_view records,
+                  std::initializer_list<std::string_view> options = {}) {
+  const std::string before = plot(setup, options);
+  const std::string all = plot(std::string(setup) + std::string(records), options);
+  EXPECT_EQ(all.substr(0, before.size()), before);
+  return all.substr(before.size());
+}
+
+// "M" x "," y.  (Built by appending: GCC 12 warns wrongly about
+// "literal" + std::string at -O2.)
+std::string move_line(long long x, long long y) {
+  std::string line = "M";
+  line += std::to_string(x);
+  line += ',';
+  line += std::to_string(y);
+  return line;
+}
+
+struct TextCase {
+  const char* name;
+  const char* font;  // the F record after the move to (100, 200)
+  const char* records;
+  const char* stream;
+};
+
+class TextStream : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TextStream, SendsExactly) {
+  const TextCase& c = GetParam();
+  EXPECT_EQ(after(std::string(AT_100_200) + c.font, c.records), c.stream);
+}
+
+constexpr const char* SIZE_10 = "F,6,0,0,10,0,7,0,\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, TextStream,
+    testing::Values(TextCase{"WorkedExample", SIZE_10, "S,-1,Ab,\n",
+                             "M114,200\r\nPA\r\nM195,200\r\nM195,200\r\nPb\r\nM259,200\r\n"},
+                    // The current point ends at 245, the lead-in left of the pen: the
+                    // next text begins where the pen stands.
+                    TextCase{"NextTextStartsAtThePen", SIZE_10, "S,-1,Ab,\nS,-1,A,\n",
+                             "M114,200\r\nPA\r\nM195,200\r\nM195,200\r\nPb\r\nM259,200\r\n"
+                             "M259,200\r\nPA\r\nM340,200\r\n"},
+                    TextCase{"BoldStrikesAlongX", "F,6,0,1,10,0,7,0,\n", "S,-1,Ab,\n",
+                             "M114,200\r\nPA\r\nM114,200\r\nR10,0\r\nPA\r\nM114,200\r\nR20,0\r\nPA\r\nM195,200\r\n"
+                             "M195,200\r\nPb\r\nM195,200\r\nR10,0\r\nPb\r\nM195,200\r\nR20,0\r\nPb\r\nM259,200\r\n"},
+                    TextCase{"BoldSlantedStrikesAlongY", "F,6,0,3,10,0,7,1,\n", "S,-1,Ab,\n",
+                             "M100,200\r\nPA\r\nM100,200\r\nR0,10\r\nPA\r\nM100,200\r\nR0,20\r\nPA\r\nM100,281\r\n"
+                             "M100,281\r\nPb\r\nM100,281\r\nR0,10\r\nPb\r\nM100,281\r\nR0,20\r\nPb\r\nM100,345\r\n"},
+                    TextCase{"SlantedIsNotBold", "F,6,0,2,10,0,7,0,\n", "S,-1,A,\n", "M114,200\r\nPA\r\nM195,200\r\n"},
+                    TextCase{"DirectionOneHasNoLeadIn", "F,6,0,0,10,0,7,1,\n", "S,-1,Ab,\nS,-1,A,\n",
+                             "M100,200\r\nPA\r\nM100,281\r\nM100,281\r\nPb\r\nM100,345\r\n"
+                             "M100,345\r\nPA\r\nM100,426\r\n"},
+                    TextCase{"DirectionMinusOneWritesAlongY", "F,6,0,0,10,0,7,-1,\n", "S,-1,Ab,\n",
+                             "M100,200\r\nPA\r\nM100,281\r\nM100,281\r\nPb\r\nM100,345\r\n"},
+                    TextCase{"Size12Spacing1_5", "F,6,0,0,12,1.5,7,0,\n", "S,-1,Ab,\nS,-1,A,\n",
+                             "M116,200\r\nPA\r\nM235,200\r\nM235,200\r\nPb\r\nM333,200\r\n"
+                             "M333,200\r\nPA\r\nM452,200\r\n"},
+                    TextCase{"Spacing0_5", "F,6,0,0,10,0.5,7,0,\n", "S,-1,Ab,\n",
+                             "M114,200\r\nPA\r\nM202,200\r\nM202,200\r\nPb\r\nM273,200\r\n"},
+                    TextCase{"FixedPitchFont", "F,6,4,0,10,0,7,0,\n", "S,-1,iW,\n",
+                             "M114,200\r\nPi\r\nM198,200\r\nM198,200\r\nPW\r\nM282,200\r\n"},
+                    // The escapes of the text form give CR and LF; they are printed like
+                    // any other character, with the width 0.56.
+                    TextCase{"ControlCharactersSentUnchanged", SIZE_10, "S,-1,\\n\\r,\n",
+                             "M114,200\r\nP\r\r\nM192,200\r\nM192,200\r\nP\n\r\nM270,200\r\n"},
+                    TextCase{"HighBytesSentUnchanged", SIZE_10, "S,-1,\xE9\x82,\n",
+                             "M114,200\r\nP\xE9\r\nM192,200\r\nM192,200\r\nP\x82\r\nM270,200\r\n"},
+                    TextCase{"CommasInsideTheText", SIZE_10, "S,-1,.,,\n",
+                             "M114,200\r\nP.\r\nM164,200\r\nM164,200\r\nP,\r\nM214,200\r\n"},
+                    TextCase{"TextWithoutFinalCommaKeepsItsLineFeed", SIZE_10, "S,-1,.\n",
+                             "M114,200\r\nP.\r\nM164,200\r\nM164,200\r\nP\n\r\nM242,200\r\n"},
+                    TextCase{"EmptyTextSendsNothing", SIZE_10, "S,-1,,\nS,-1,A,\n", "M114,200\r\nPA\r\nM195,200\r\n"},
+                    TextCase{"NumericFormSendsNothing", SIZE_10, "S,2,65,66,\nS,-1,A,\n",
+                             "M114,200\r\nPA\r\nM195,200\r\n"},
+                    TextCase{"NoPenLineEvenAfterAColourChange", "F,6,0,0,10,0,2,0,\n", "S,-1,A,\n",
+                             "M114,200\r\nPA\r\nM195,200\r\n"},
+                    TextCase{"BoldShiftFollowsNegativeSize", "F,6,0,1,-10,0,7,0,\n", "S,-1,A,\n",
+                             "M86,200\r\nPA\r\nM86,200\r\nR10,0\r\nPA\r\nM86,200\r\nR20,0\r\nPA\r\nM4,200\r\n"}),
+    [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
+TEST(TextRecord, SumIsTruncatedTowardZero) {
+  // -186 + 81.78 is -104.22: the sum truncates to -104; truncating the
+  // advance alone would give -186 + 81 = -105.
+  EXPECT_EQ(after(std::string("M,2,-500,29000,\n") + SIZE_10, "S,-1,A,\nS,-1,A,\n"),
+            "M-186,200\r\nPA\r\nM-104,200\r\nM-104,200\r\nPA\r\nM-22,200\r\n");
+}
+
+TEST(TextRecord, BoldShiftIsTheHatchPitch) {
+  EXPECT_EQ(after(std::string(AT_100_200) + "F,6,0,1,10,0,7,0,\n", "S,-1,A,\n", {"-W0.5"}),
+            "M114,200\r\nPA\r\nM114,200\r\nR16,0\r\nPA\r\nM114,200\r\nR32,0\r\nPA\r\nM195,200\r\n");
+  EXPECT_EQ(after(std::string(AT_100_200) + "F,6,0,3,10,0,7,1,\n", "S,-1,A,\n", {"-W1"}),
+            "M100,200\r\nPA\r\nM100,200\r\nR0,33\r\nPA\r\nM100,200\r\nR0,66\r\nPA\r\nM100,281\r\n");
+  // A pitch of 0 is used as it is: the strikes land on the first.
+  EXPECT_EQ(after(std::string(AT_100_200) + "F,6,0,1,10,0,7,0,\n", "S,-1,A,\n", {"-W0"}),
+            "M114,200\r\nPA\r\nM114,200\r\nR0,0\r\nPA\r\nM114,200\r\nR0,0\r\nPA\r\nM195,200\r\n");
+}
+
+TEST(TextRecord, BeforeAnyFontRecord) {
+  // Upright font '0' at 10 points along +x, as after "F,6,0,0,10,0,..".
+  EXPECT_EQ(after(AT_100_200, "S,-1,Ab,\n"), "M114,200\r\nPA\r\nM195,200\r\nM195,200\r\nPb\r\nM259,200\r\n");
+}
+
+TEST(TextRecord, HugeSpacingHoldsAtTheEndOfTheRange) {
+  // 1e99 points: the sum is held at INT32_MAX, whose low 16 bits print -1.
+  EXPECT_EQ(after(std::string(AT_100_200) + "F,6,0,0,10,1e99,7,0,\n", "S,-1,A,\n"), "M114,200\r\nPA\r\nM-1,200\r\n");
+}
+
+// The moves of the text "Ab.mI" from (100, 200), pinned where the single
+// precision 14.1 and the truncated sum matter.
+TEST(TextRecord, AdvanceTable) {
+  struct Case {
+    int size;
+    const char* spacing;
+    std::vector<int> x;  // the two moves of each character
+  };
+  const Case cases[] = {
+      {25, "1", {135, 353, 353, 529, 529, 670, 670, 867, 867, 1078}},
+      {50, "1", {170, 593, 593, 931, 931, 1198, 1198, 1578, 1578, 1986}},
+      {125, "0", {276, 1298, 1298, 2108, 2108, 2742, 2742, 3658, 3658, 4645}},
+      {250, "0", {452, 2496, 2496, 4117, 4117, 5386, 5386, 7219, 7219, 9193}},
+      {275, "0.5", {487, 2743, 2743, 4533, 4533, 5935, 5935, 7958, 7958, 10136}},
+      {-6, "0", {92, 42, 42, 3, 3, -27, -27, -70, -70, -117}},
+      {-10, "0", {86, 4, 4, -60, -60, -110, -110, -183, -183, -261}},
+  };
+  const std::string text = "Ab.mI";
+  for (const Case& c : cases) {
+    std::string expected;
+    for (size_t i = 0; i < text.size(); ++i) {
+      expected += move_line(c.x[2 * i], 200);
+      expected += "\r\nP";
+      expected += text[i];
+      expected += "\r\n";
+      expected += move_line(c.x[2 * i + 1], 200);
+      expected += "\r\n";
+    }
+    const std::string font = "F,6,0,0," + std::to_string(c.size) + "," + c.spacing + ",7,0,\n";
+    EXPECT_EQ(after(std::string(AT_100_200) + font, "S,-1," + text + ",\n"), expected)
+        << "size " << c.size << " spacing " << c.spacing;
+  }
+}
+
+TEST(CharWidth, ExamplesAtSize10) {
+  struct Case {
+    char font;
+    char c;
+    double width;
+  };
+  const Case cases[] = {
+      {'0', 'A', 5.8}, {'0', 'i', 4.6}, {'0', 'm', 5.2}, {'0', 'I', 5.6}, {'0', '1', 5.6}, {'0', ' ', 4.6},
+      {'0', '.', 3.6}, {'2', 'A', 5.8}, {'2', 'i', 4.6}, {'4', 'i', 6.0}, {'4', 'W', 6.0}, {'4', '\x80', 6.0},
+  };
+  // Within an ulp: 10 * 0.46 rounded to a double is not the double 4.6.
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(char_width(c.font, 10, c.c), c.width) << c.font << " " << c.c;
+  EXPECT_EQ(char_width('0', 0, 'A'), 0.0);
+  EXPECT_EQ(char_width('0', -10, 'A'), -char_width('0', 10, 'A'));
+}
+
+TEST(CharWidth, EveryByte) {
+  // The factors of the printable characters, listed by factor; every other
+  // byte has 0.56.
+  struct Group {
+    double factor;
+    std::string members;
+  };
+  const Group groups[] = {
+      {0.36, "!',.:;`|"}, {0.46, " \"$()*/?[]^{}~abcdefghijklnopqrstuvwxyz"},  {0.52, "Jm"},
+      {0.56, "1I_@\\"},   {0.58, "#%&+-<=>023456789ABCDEFGHKLMNOPQRSTUVWXYZ"},
+  };
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    double factor = 0.56;
+    for (const Group& g : groups) {
+      if (g.members.find(c) != std::string::npos) factor = g.factor;
+    }
+    // Size 1 gives the factor itself.
+    EXPECT_EQ(char_width('0', 1, c), factor) << "byte " << b;
+    EXPECT_EQ(char_width('3', 1, c), factor) << "byte " << b;
+    EXPECT_EQ(char_width('4', 1, c), 0.6) << "byte " << b;
+  }
+}
+
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+// Here long double is the x87 80-bit format, whose arithmetic the
+// converter's extended type reproduces: the moves of a text with a
+// character of every class are checked against a long double reference
+// for sizes -100 to 400, many spacings and both directions.
+double reference_factor(char font, char c) {
+  static const char* const classes[] = {"|",
+                                        "!',.:;`",
+                                        "filrt()[]^{}",
+                                        "/~?",
+                                        "abcdeghjknopqsuvwxyz$*\" ",
+                                        "mJ",
+                                        "ABCDEFGHKLMNOPQRSTUVWXYZ023456789#<>+-=",
+                                        "%&"};
+  static const double factors[] = {0.36, 0.36, 0.46, 0.46, 0.46, 0.52, 0.58, 0.58};
+  if (font == '4') return 0.6;
+  for (int i = 0; i < 8; ++i) {
+    if (std::string_view(classes[i]).find(c) != std::string_view::npos) return factors[i];
+  }
+  return 0.56;
+}
+
+TEST(TextRecord, AdvanceMatchesLongDoubleReference) {
+  const char* const spacings[] = {"0",   "0.5", "1",    "1.5",  "2",   "-0.5", "0.25", "0.1",
+                                  "0.3", "3.7", "-1.5", "0.05", "0.7", "10",   "-3.3", "1e-3"};
+  const std::string text = "|!f/aJA%_\x80 W";
+  const long double steps_per_point = 14.1f;
+  for (char font : std::string("04")) {
+    for (const char* spacing : spacings) {
+      for (int direction : {0, 1}) {
+        std::string records;
+        std::vector<std::string> expected;
+        for (int size = -100; size <= 400; ++size) {
+          records += "F,6," + std::string(1, font) + ",0," + std::to_string(size) + "," + spacing + ",7," +
+                     std::to_string(direction) + ",\n" + std::string(AT_100_200) + "S,-1," + text + ",\n";
+          expected.push_back("M100,200");
+          long long along = direction == 0 ? 100 : 200;
+          const long long lead_in = direction == 0
+                                        ? static_cast<long long>(static_cast<long double>(size) *
+                                                                 static_cast<long double>(0.1) * steps_per_point)
+                                        : 0;
+          // Coordinates go out as their low 16 bits.
+          auto move = [&] {
+            const int16_t sent = static_cast<int16_t>(along);
+            return direction == 0 ? move_line(sent, 200) : move_line(100, sent);
+          };
+          const double spacing_value = std::strtod(spacing, nullptr);
+          for (char c : text) {
+            along += lead_in;
+            expected.push_back(move());
+            const double w = static_cast<double>(static_cast<long double>(size) * reference_factor(font, c));
+            const long double a =
+                (static_cast<long double>(w) + static_cast<long double>(spacing_value)) * steps_per_point;
+            along = static_cast<long long>(a + static_cast<long double>(along));
+            expected.push_back(move());
+            along -= lead_in;
+          }
+        }
+        std::vector<std::string> got;
+        const std::string stream = plot(records);
+        for (size_t at = 0; at < stream.size();) {
+          const size_t end = stream.find("\r\n", at);
+          if (stream[at] == 'M') got.push_back(stream.substr(at, end - at));
+          at = end + 2;
+        }
+        ASSERT_EQ(got.size(), expected.size());
+        const size_t per_size = 1 + 2 * text.size();
+        for (size_t i = 0; i < got.size(); ++i) {
+          EXPECT_EQ(got[i], expected[i]) << "font " << font << " spacing " << spacing << " direction " << direction
+                                         << " size " << static_cast<int>(i / per_size) - 100;
+        }
+      }
+    }
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace kmf2pl
