@@ -89,12 +89,16 @@ RunResult run(const std::vector<std::string>& args, const DevicePaths& devices) 
   return result;
 }
 
-RunResult run_program(const std::vector<std::string>& args, const std::string& cwd) {
+namespace {
+
+RunResult run_child(const std::vector<std::string>& args, const std::string& cwd, bool unprivileged) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) std::abort();
   pid_t pid = ::fork();
   if (pid == 0) {
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    constexpr uid_t NOBODY = 65534;
+    if (unprivileged && ::geteuid() == 0 && (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) ::_exit(126);
     ::dup2(pipe_fds[1], 2);
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
@@ -115,5 +119,13 @@ RunResult run_program(const std::vector<std::string>& args, const std::string& c
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
+
+}  // namespace
+
+RunResult run_program(const std::vector<std::string>& args, const std::string& cwd) {
+  return run_child(args, cwd, false);
+}
+
+RunResult run_program_unprivileged(const std::vector<std::string>& args) { return run_child(args, {}, true); }
 
 }  // namespace kmf2pl::test

@@ -50,6 +50,10 @@ RunResult run(const std::vector<std::string>& args, const DevicePaths& devices =
 // its standard error captured.
 RunResult run_program(const std::vector<std::string>& args, const std::string& cwd = {});
 
+// The same as an unprivileged user (nobody), so that file permissions hold
+// also when the tests run as root.
+RunResult run_program_unprivileged(const std::vector<std::string>& args);
+
 // The banner every run starts with.
 inline constexpr std::string_view BANNER = "Kestro Plotter(Roland DXY-GL) Driver ver.2.\n";
 
