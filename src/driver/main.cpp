@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -32,5 +33,6 @@ int main(int argc, char* argv[]) {
   handle_stop_signals();
   kmf2pl::RunEnvironment env;
   env.stop_requests = &stop_requests;
+  env.progress_allowed = ::isatty(STDERR_FILENO) != 0;
   return kmf2pl::run_conversion(argc, argv, env);
 }

@@ -9,6 +9,7 @@
 
 #include "driver/line_reader.h"
 #include "driver/options.h"
+#include "driver/progress.h"
 #include "metafile/conversion.h"
 
 namespace kmf2pl {
@@ -73,18 +74,21 @@ OutputKind output_kind_for(std::string_view name) {
 }  // namespace
 
 bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line_number,
-                   const volatile std::sig_atomic_t* stop_requests) {
+                   const volatile std::sig_atomic_t* stop_requests, Progress* progress) {
   std::string_view line;
+  const int32_t first_line = line_number;
   for (;;) {
     if (cx.out.failed()) return false;
     if (stop_requests != nullptr && *stop_requests != 0) return false;
     if (!in.next_line(line)) return true;
     ++line_number;
     if (!line.empty() && line[0] == '%') {
+      if (progress != nullptr) progress->clear();
       std::fprintf(err, "%d%%", static_cast<int>(line_number));
       if (line.size() > COMMENT_TEXT_START) put(err, line.substr(COMMENT_TEXT_START));
     }
     split_record(cx, line);
+    if (progress != nullptr) progress->update(line_number - first_line);
   }
 }
 
@@ -124,9 +128,14 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
     return EXIT_FAILED;
   }
 
+  // A plot to a device takes minutes to hours: show how far it is.
+  const bool show_progress = env.progress_allowed && cx->out.is_device();
+  Progress progress(err, show_progress, show_progress ? count_records(argv[1]) : 0);
+
   cx->out.set_abandon_flag(env.stop_requests);
-  convert_lines(*cx, *in, err, line_number, env.stop_requests);
+  convert_lines(*cx, *in, err, line_number, env.stop_requests, &progress);
   const bool interrupted = env.stop_requests != nullptr && *env.stop_requests != 0;
+  progress.clear();
 
   // What was converted is delivered and a terminal's settings restored,
   // whatever ended the loop.

@@ -21,6 +21,9 @@ struct RunEnvironment {
   // first ends the run after the command line being sent, a second also
   // abandons a line that the device does not take.
   const volatile std::sig_atomic_t* stop_requests = nullptr;
+  // Whether err may carry the progress line while a plot goes to a device;
+  // the program allows it when standard error is a terminal.
+  bool progress_allowed = false;
 };
 
 // Runs one conversion as the program does for argv (argv[0] is the program
@@ -29,11 +32,12 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
 
 struct Conversion;
 class LineReader;
+class Progress;
 
 // The record loop alone: every further line of in, counted from
 // line_number, echoed when it is a comment, and converted.  Stops early when
 // the output fails or a stop is requested; returns false then.
 bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line_number,
-                   const volatile std::sig_atomic_t* stop_requests = nullptr);
+                   const volatile std::sig_atomic_t* stop_requests = nullptr, Progress* progress = nullptr);
 
 }  // namespace kmf2pl

@@ -1,0 +1,88 @@
+// The progress line: its text, when it is redrawn, and that it is erased
+// before other messages.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "driver/progress.h"
+#include "test_support.h"
+
+namespace kmf2pl {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+TEST(Progress, Text) {
+  EXPECT_EQ(Progress::format(0, 480, seconds(0)), "kmf2pl: 0 of 480 records (0%), 0:00:00 elapsed");
+  EXPECT_EQ(Progress::format(120, 480, seconds(10)),
+            "kmf2pl: 120 of 480 records (25%), 0:00:10 elapsed, 0:00:30 left");
+  EXPECT_EQ(Progress::format(1, 3, seconds(3725)),
+            "kmf2pl: 1 of 3 records (33%), 1:02:05 elapsed, 2:04:10 left");
+  EXPECT_EQ(Progress::format(480, 480, seconds(61)),
+            "kmf2pl: 480 of 480 records (100%), 0:01:01 elapsed, 0:00:00 left");
+}
+
+std::string drawn(const std::function<void(Progress&, Progress::Clock::time_point)>& steps, bool enabled) {
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* err = open_memstream(&text, &size);
+  const auto start = Progress::Clock::time_point{};
+  {
+    Progress progress(err, enabled, 10, start);
+    steps(progress, start);
+  }
+  std::fclose(err);
+  std::string out(text, size);
+  std::free(text);
+  return out;
+}
+
+TEST(Progress, RedrawsInPlaceAtMostFiveTimesASecond) {
+  auto out = drawn(
+      [](Progress& p, Progress::Clock::time_point t0) {
+        p.update(1, t0 + milliseconds(10));
+        p.update(2, t0 + milliseconds(100));  // too soon: not drawn
+        p.update(5, t0 + milliseconds(1010));
+        p.clear();
+        p.clear();  // nothing left to erase
+      },
+      true);
+  EXPECT_EQ(out,
+            "\rkmf2pl: 1 of 10 records (10%), 0:00:00 elapsed, 0:00:00 left\033[K"
+            "\rkmf2pl: 5 of 10 records (50%), 0:00:01 elapsed, 0:00:01 left\033[K"
+            "\r\033[K");
+}
+
+TEST(Progress, NothingWhenDisabled) {
+  auto out = drawn(
+      [](Progress& p, Progress::Clock::time_point t0) {
+        p.update(1, t0 + seconds(1));
+        p.clear();
+      },
+      false);
+  EXPECT_EQ(out, "");
+}
+
+TEST(Progress, CountsTheRecordsAfterTheHeader) {
+  test::TempDir dir;
+  EXPECT_EQ(count_records(dir.write("a.kmf", " Kestro KMF file\nx\nI,0,\nE\n").c_str()), 2);
+  EXPECT_EQ(count_records(dir.write("b.kmf", " Kestro KMF file\n").c_str()), 0);
+  EXPECT_EQ(count_records(dir.write("c.kmf", " Kestro KMF file\nx\n" + std::string(300, 'a')).c_str()), 2);
+  EXPECT_EQ(count_records(dir.write("d.kmf", " Kestro KMF file\nx\nI\n\x1aM\nM\n").c_str()), 1);
+  EXPECT_EQ(count_records(dir.file("missing").c_str()), -1);
+}
+
+TEST(Progress, NeverForAFileOrWhenNotAllowed) {
+  test::TempDir dir;
+  std::string in = dir.write("in.kmf", std::string(test::KMF_HEAD) + "%,-1,note,\nI,0,\n");
+  // The in-process run's standard error is no terminal: the messages are
+  // exactly those of a run without progress.
+  auto r = test::run({in, dir.file("out.plt")});
+  EXPECT_EQ(r.err, std::string(test::BANNER) + "3%note,\n");
+}
+
+}  // namespace
+}  // namespace kmf2pl
