@@ -1,0 +1,255 @@
+#include "svg.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+
+namespace dxyview {
+namespace {
+
+// "B" gives the length of one dash pattern in 0.1 mm.
+constexpr double STEPS_PER_LINE_SCALE = 0.1 / MM_PER_STEP;
+constexpr double TRAVEL_WIDTH_MM = 0.1;
+constexpr double TRAVEL_DASH_MM = 0.5;
+constexpr std::string_view TRAVEL_COLOUR = "#ff8000";
+constexpr std::string_view SHEET_COLOUR = "#ffffff";
+// The sheet of an empty drawing, around the origin.
+constexpr double EMPTY_SHEET_MM = 10;
+
+constexpr double DASHED[] = {0.7, 0.3};
+constexpr double DOTTED[] = {0.1, 0.4};
+constexpr double DASH_DOT[] = {0.6, 0.15, 0.1, 0.15};
+constexpr double DASH_DOT_DOT[] = {0.5, 0.1, 0.1, 0.1, 0.1, 0.1};
+constexpr double LONG_DASH[] = {0.85, 0.15};
+constexpr double SHORT_DASH[] = {0.25, 0.25};
+
+void append_mm(std::string& out, double mm) { append_number(out, mm, 3); }
+// A tenth of a step is 2.5 micrometres, far below what a pen shows.
+void append_steps(std::string& out, double steps) { append_number(out, steps, 1); }
+
+void append_point(std::string& out, char op, Point p) {
+  out += op;
+  append_steps(out, p.x);
+  out += ' ';
+  append_steps(out, p.y);
+}
+
+bool same_point(Point a, Point b) { return a.x == b.x && a.y == b.y; }
+
+}  // namespace
+
+std::span<const double> dash_pattern(int line_type) {
+  switch (line_type < 0 ? -line_type : line_type) {
+    case 1: return {DASHED, std::size(DASHED)};
+    case 2: return {DOTTED, std::size(DOTTED)};
+    case 3: return {DASH_DOT, std::size(DASH_DOT)};
+    case 4: return {DASH_DOT_DOT, std::size(DASH_DOT_DOT)};
+    case 5: return {LONG_DASH, std::size(LONG_DASH)};
+    case 6: return {SHORT_DASH, std::size(SHORT_DASH)};
+    default: return {};
+  }
+}
+
+void append_number(std::string& out, double v, int decimals) {
+  char digits[24];
+  // Most coordinates are whole steps.
+  if (v == std::trunc(v) && std::abs(v) < 1e15) {
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(v)).ptr;
+    out.append(digits, end);
+    return;
+  }
+  int64_t scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  int64_t n = std::llround(v * static_cast<double>(scale));
+  if (n < 0) {
+    out += '-';
+    n = -n;
+  }
+  auto end = std::to_chars(digits, digits + sizeof digits, n / scale).ptr;
+  out.append(digits, end);
+  int64_t fraction = n % scale;
+  if (fraction == 0) return;
+  int places = decimals;
+  while (fraction % 10 == 0) {
+    fraction /= 10;
+    --places;
+  }
+  end = std::to_chars(digits, digits + sizeof digits, fraction).ptr;
+  out += '.';
+  out.append(static_cast<size_t>(places - (end - digits)), '0');
+  out.append(digits, end);
+}
+
+void SpillText::settle() {
+  if (text_.size() < SPILL_BYTES || no_file_) return;
+  if (!file_) {
+    file_.reset(std::tmpfile());
+    if (!file_) {
+      no_file_ = true;
+      return;
+    }
+  }
+  if (std::fwrite(text_.data(), 1, text_.size(), file_.get()) != text_.size()) {
+    // Part of the text may be in the file: the whole is lost.
+    failed_ = true;
+    no_file_ = true;
+    return;
+  }
+  spilled_ = true;
+  text_.clear();
+}
+
+void SpillText::write_to(std::ostream& out) {
+  if (spilled_) {
+    std::fflush(file_.get());
+    std::rewind(file_.get());
+    char chunk[1 << 16];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file_.get())) > 0) out.write(chunk, static_cast<std::streamsize>(got));
+  }
+  out << text_;
+}
+
+SvgWriter::SvgWriter(SvgOptions options) : options_(std::move(options)) {}
+
+void SvgWriter::open_path(const InkStyle& style) {
+  const PenInk& ink = options_.inks[static_cast<size_t>(style.holder)];
+  std::string& out = body_.text();
+  out += "<path stroke=\"";
+  out += ink.colour;
+  out += "\" stroke-width=\"";
+  append_steps(out, ink.width_mm / MM_PER_STEP);
+  const auto pattern = dash_pattern(style.line_type);
+  if (!pattern.empty() && style.line_scale > 0) {
+    out += "\" stroke-dasharray=\"";
+    for (size_t i = 0; i < pattern.size(); ++i) {
+      if (i > 0) out += ' ';
+      append_steps(out, pattern[i] * style.line_scale * STEPS_PER_LINE_SCALE);
+    }
+  }
+  out += "\" d=\"";
+  path_open_ = true;
+  style_ = style;
+  path_points_ = 0;
+  extent_half_width_ = std::max(extent_half_width_, ink.width_mm / MM_PER_STEP / 2);
+}
+
+void SvgWriter::close_path() {
+  if (!path_open_) return;
+  body_.text() += "\"/>\n";
+  path_open_ = false;
+  body_.settle();
+}
+
+void SvgWriter::draw(Point from, Point to, const InkStyle& style) {
+  if (style.holder <= 0 || style.holder > MAX_HOLDER) return;  // no pen, no ink
+  if (!path_open_ || !(style == style_) || path_points_ >= MAX_PATH_POINTS) {
+    close_path();
+    open_path(style);
+  }
+  std::string& out = body_.text();
+  if (path_points_ == 0 || !same_point(from, last_)) {
+    append_point(out, 'M', from);
+    ++path_points_;
+    extent_.add(from);
+  }
+  append_point(out, 'L', to);
+  ++path_points_;
+  last_ = to;
+  extent_.add(to);
+}
+
+void SvgWriter::travel(Point from, Point to) {
+  if (!options_.travel || same_point(from, to)) return;
+  std::string& out = travel_.text();
+  if (travel_points_ >= MAX_PATH_POINTS) {
+    out += "\"/>\n";
+    travel_points_ = 0;
+    travel_.settle();
+  }
+  if (travel_points_ == 0) out += "<path d=\"";
+  append_point(out, 'M', from);
+  append_point(out, 'L', to);
+  travel_points_ += 2;
+  extent_.add(from);
+  extent_.add(to);
+  extent_half_width_ = std::max(extent_half_width_, TRAVEL_WIDTH_MM / MM_PER_STEP / 2);
+}
+
+bool SvgWriter::finish(std::ostream& out) {
+  close_path();
+  if (body_.failed() || travel_.failed()) return false;
+  if (travel_points_ > 0) {
+    travel_.text() += "\"/>\n";
+    travel_points_ = 0;
+  }
+  // The sheet in millimetres, y up as on the plotter.
+  double left = 0;
+  double bottom = 0;
+  double width = 0;
+  double height = 0;
+  if (options_.paper) {
+    width = options_.paper->width_mm;
+    height = options_.paper->height_mm;
+  } else if (extent_.empty) {
+    left = bottom = -EMPTY_SHEET_MM / 2;
+    width = height = EMPTY_SHEET_MM;
+  } else {
+    const double border = extent_half_width_ * MM_PER_STEP + options_.margin_mm;
+    left = extent_.min_x * MM_PER_STEP - border;
+    bottom = extent_.min_y * MM_PER_STEP - border;
+    width = (extent_.max_x - extent_.min_x) * MM_PER_STEP + 2 * border;
+    height = (extent_.max_y - extent_.min_y) * MM_PER_STEP + 2 * border;
+  }
+  const double top = bottom + height;
+
+  std::string head;
+  head += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  head += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"";
+  append_mm(head, width);
+  head += "mm\" height=\"";
+  append_mm(head, height);
+  head += "mm\" viewBox=\"";
+  append_mm(head, left);
+  head += ' ';
+  append_mm(head, -top);
+  head += ' ';
+  append_mm(head, width);
+  head += ' ';
+  append_mm(head, height);
+  head += "\">\n<rect x=\"";
+  append_mm(head, left);
+  head += "\" y=\"";
+  append_mm(head, -top);
+  head += "\" width=\"";
+  append_mm(head, width);
+  head += "\" height=\"";
+  append_mm(head, height);
+  head += "\" fill=\"";
+  head += SHEET_COLOUR;
+  head += "\"/>\n";
+  std::string group = "<g transform=\"scale(";
+  append_number(group, MM_PER_STEP, 3);
+  group += ",-";
+  append_number(group, MM_PER_STEP, 3);
+  group += ")\" fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\"";
+  out << head << group << ">\n";
+  body_.write_to(out);
+  out << "</g>\n";
+  if (!travel_.empty()) {
+    out << group << " stroke=\"" << TRAVEL_COLOUR << "\" stroke-width=\"";
+    std::string widths;
+    append_steps(widths, TRAVEL_WIDTH_MM / MM_PER_STEP);
+    widths += "\" stroke-dasharray=\"";
+    append_steps(widths, TRAVEL_DASH_MM / MM_PER_STEP);
+    out << widths << "\">\n";
+    travel_.write_to(out);
+    out << "</g>\n";
+  }
+  out << "</svg>\n";
+  return true;
+}
+
+}  // namespace dxyview

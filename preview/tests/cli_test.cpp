@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <unistd.h>
+
+#include "line_reader.h"
+#include "test_streams.h"
+
+namespace dxyview {
+namespace {
+
+using test::crlf_lines;
+using test::path_data;
+using test::run;
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TempDir {
+ public:
+  TempDir() : path_(fs::temp_directory_path() / ("dxyview_test_" + std::to_string(::getpid()))) {
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  fs::path operator/(const char* name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+TEST(CommandLine, HelpShowsTheUsage) {
+  const test::RunResult r = run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: dxyview [options] [INPUT|-] [OUTPUT]\n", 0), 0u);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(CommandLine, BadArgumentsFailWithAMessage) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--frob"}, "unknown option \"--frob\""},
+      {{"--paper", "B5"}, "unknown paper \"B5\" (A4, A3, A4L, A3L)"},
+      {{"--paper"}, "option --paper needs a value"},
+      {{"-C123456789"}, "pen table \"123456789\": expected 1 to 8 digits"},
+      {{"-C12a"}, "pen table \"12a\": expected 1 to 8 digits"},
+      {{"-W0"}, "option -W: \"0\" is no positive number"},
+      {{"-W", "x"}, "option -W: \"x\" is no positive number"},
+      {{"--margin=-1"}, "option --margin: \"-1\" is no number of 0 or more"},
+      {{"--ink", "9=red"}, "ink \"9=red\": expected HOLDER=COLOUR[:WIDTH] with a holder 1 to 8"},
+      {{"--ink", "1=pink"},
+       "ink \"1=pink\": unknown colour (black, blue, red, magenta, green, cyan, yellow, white or #rrggbb)"},
+      {{"--ink", "1=red:0"}, "ink \"1=red:0\": the width must be a positive number of mm"},
+      {{"a", "b", "c"}, "too many arguments: \"c\""},
+      {{"a", "b", "-o", "c"}, "two outputs named: \"c\" and \"b\""},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(message);
+    const test::RunResult r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "dxyview: " + message + "\nTry \"dxyview --help\".\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(CommandLine, StrictCheckStopsAtTheFirstFaultWithItsLineNumber) {
+  struct FaultCase {
+    std::string stream;
+    std::string message;
+  };
+  const FaultCase cases[] = {
+      {crlf_lines({"^IN", "J1", "Z1", "Q5"}), "dxyview: line 3: unknown command \"Z\"\n"},
+      {crlf_lines({"M1,2", "", "D1,2,3"}), "dxyview: line 3: malformed D command: expected pairs of numbers, got 3\n"},
+      {"M1,2\r\nH", "dxyview: line 2: last line not ended by CR LF\n"},
+      {"M1,2\nD3,4\n", "dxyview: line 1: malformed M command: line feed at byte 5 (lines end with CR LF)\n"},
+      {"H\r\n" + std::string(MAX_LINE_BYTES + 1, '1') + "\r\n", "dxyview: line 2: line longer than 65536 bytes\n"},
+      {crlf_lines({"J1", "J9"}), "dxyview: line 2: malformed J command: pen holder 9 out of range 0 to 8\n"},
+  };
+  for (const FaultCase& c : cases) {
+    for (const char* mode : {"--check", "--stats", "--travel"}) {
+      SCOPED_TRACE(c.message + mode);
+      const test::RunResult r = run({mode}, c.stream);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, c.message);
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+TEST(CommandLine, CheckPrintsNothingForAGoodStream) {
+  const test::RunResult r = run({"--check", "-"}, crlf_lines({"^IN", "B40", "J1", "M0,0", "D1,1", "P\r", "H"}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(CommandLine, LenientSkipsFaultyLinesWithWarnings) {
+  std::string stream = crlf_lines({"J1", "Z", "M0,0", "D10,0"});
+  for (int i = 0; i < 25; ++i) stream += "X\r\n";
+  stream += "D20,0";  // no CR LF: drawn all the same
+  const test::RunResult r = run({"--lenient"}, stream);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(path_data(r.out), (std::vector<std::string>{"M0 0L10 0L20 0"}));
+  EXPECT_EQ(r.err.rfind("dxyview: warning: line 2: unknown command \"Z\"\n"
+                        "dxyview: warning: line 5: unknown command \"X\"\n",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.err.find("dxyview: warning: 7 more faulty lines skipped\n"), std::string::npos) << r.err;
+}
+
+TEST(CommandLine, PrintedCarriageReturnAndLineFeedKeepTheLinesInStep) {
+  // Were the CR or LF taken as a line end, the next command would shift.
+  const test::RunResult r =
+      run({"--stats"}, "S2.10\r\nM1000,1000\r\nP\r\r\nP\n\r\nPI\r\nM0,0\r\nD1,1\r\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("commands: 7\n"), std::string::npos) << r.out;
+  const test::RunResult svg = run({}, "S2.10\r\nM1000,1000\r\nP\r\r\nP\n\r\nPI\r\n");
+  // Two cells of 84 steps on, the middle of the third.
+  EXPECT_EQ(path_data(svg.out), (std::vector<std::string>{"M1210 1084L1210 1000"}));
+}
+
+TEST(CommandLine, ReadsAFileAndWritesTheSvgWhereItIsNamed) {
+  TempDir dir;
+  const fs::path input = dir / "in.plt";
+  std::ofstream(input, std::ios::binary) << crlf_lines({"J2", "M0,0", "D40,0"});
+  const fs::path output = dir / "out.svg";
+  const test::RunResult r = run({input.string(), output.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(path_data(read_file(output)), (std::vector<std::string>{"M0 0L40 0"}));
+
+  // With an output named, the figures go to standard output beside it.
+  const fs::path second = dir / "second.svg";
+  const test::RunResult both = run({"--stats", input.string(), "-o", second.string()});
+  EXPECT_NE(both.out.find("commands: 3\n"), std::string::npos);
+  EXPECT_TRUE(fs::exists(second));
+  // With the SVG on standard output, they go to standard error.
+  const test::RunResult piped = run({"--stats", "-o", "-", input.string()});
+  EXPECT_NE(piped.err.find("commands: 3\n"), std::string::npos);
+  EXPECT_EQ(path_data(piped.out).size(), 1u);
+}
+
+TEST(CommandLine, AFaultyStreamLeavesNoOutputFile) {
+  TempDir dir;
+  const fs::path output = dir / "out.svg";
+  const test::RunResult r = run({"-", output.string()}, crlf_lines({"M0,0", "Y"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(output));
+}
+
+TEST(CommandLine, InputThatCannotBeReadIsAnError) {
+  TempDir dir;
+  const test::RunResult missing = run({(dir / "none.plt").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err.rfind("dxyview: cannot open \"", 0), 0u) << missing.err;
+  const test::RunResult directory = run({(dir / "").string()});
+  EXPECT_EQ(directory.status, 1);
+  EXPECT_NE(directory.err.find("it is a directory"), std::string::npos) << directory.err;
+}
+
+// Arbitrary bytes, and good streams with bytes changed, give a picture or an
+// error naming a line; never a crash or a hang.
+TEST(CommandLine, AnyBytesGiveAPictureOrAClearError) {
+  std::mt19937 random(8);
+  const std::string good = crlf_lines({"^IN", "B40", "J1", "L-1", "S2.80", "Q1", "^SL0.2", "M400,400",
+                                       "D800,400,800,800,", "C2000,2000,400,0,360", "P\x1bK4A;z\x1bH", "PA",
+                                       "P\r", "R0,-26", "", "H"});
+  const std::string alphabet = "^INBHLJMRDCSQP0123456789,-.\r\n\x1bK";
+  for (int i = 0; i < 600; ++i) {
+    std::string input;
+    if (i % 2 == 0) {
+      const size_t length = random() % 200;
+      for (size_t k = 0; k < length; ++k) {
+        input += i % 4 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()];
+      }
+    } else {
+      input = good;
+      for (int k = 0; k < 3; ++k) input[random() % input.size()] = static_cast<char>(random() % 256);
+    }
+    for (const char* mode : {"--stats", "--travel", "--lenient"}) {
+      const test::RunResult r = run({mode}, input);
+      ASSERT_TRUE(r.status == 0 || r.status == 1);
+      if (r.status == 1) {
+        ASSERT_EQ(r.err.rfind("dxyview: line ", 0), 0u) << r.err;
+      } else if (std::string(mode) != "--stats") {
+        ASSERT_NE(r.out.find("</svg>\n"), std::string::npos);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dxyview
