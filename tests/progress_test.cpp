@@ -1,5 +1,11 @@
 // The progress line: its text, when it is redrawn, and that it is erased
 // before other messages.
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -82,6 +88,54 @@ TEST(Progress, NeverForAFileOrWhenNotAllowed) {
   // exactly those of a run without progress.
   auto r = test::run({in, dir.file("out.plt")});
   EXPECT_EQ(r.err, std::string(test::BANNER) + "3%note,\n");
+}
+
+int open_terminal(std::string& device) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) std::abort();
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  device = ::ptsname(master);
+  return master;
+}
+
+TEST(Progress, OnATerminalWhilePlottingToADevice) {
+  test::TempDir dir;
+  std::string body(test::KMF_HEAD);
+  for (int i = 0; i < 300; ++i) body += "M,2,100,100,\n";
+  body += "%,-1,half way,\n";
+  std::string in = dir.write("in.kmf", body);
+  std::string plotter_path, terminal_path;
+  int plotter = open_terminal(plotter_path);
+  int terminal = open_terminal(terminal_path);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int err = ::open(terminal_path.c_str(), O_WRONLY | O_NOCTTY);
+    ::dup2(err, 2);
+    ::execl(KMF2PL_BINARY, KMF2PL_BINARY, in.c_str(), plotter_path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string err;
+  int status = 0;
+  char buffer[4096];
+  for (;;) {
+    pollfd fds[2] = {{plotter, POLLIN, 0}, {terminal, POLLIN, 0}};
+    ::poll(fds, 2, 100);
+    if (fds[0].revents & POLLIN) (void)::read(plotter, buffer, sizeof buffer);
+    if (fds[1].revents & POLLIN) {
+      ssize_t n = ::read(terminal, buffer, sizeof buffer);
+      if (n > 0) err.append(buffer, static_cast<size_t>(n));
+    }
+    if (!(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN) && ::waitpid(pid, &status, WNOHANG) == pid) break;
+  }
+  ::close(plotter);
+  ::close(terminal);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The terminal turns the banner's line feed into CR LF.
+  const std::string first = "Kestro Plotter(Roland DXY-GL) Driver ver.2.\r\n\rkmf2pl: 1 of 301 records (0%), 0:00:0";
+  EXPECT_EQ(err.substr(0, first.size()), first);
+  // Erased before the comment echo, and at the end.
+  EXPECT_NE(err.find("\r\033[K303%half way,\r\n"), std::string::npos);
+  EXPECT_EQ(err.substr(err.size() - 4), "\r\033[K");
 }
 
 }  // namespace
