@@ -9,24 +9,9 @@
 namespace kmf2pl {
 namespace {
 
+using test::cat;
 using test::plot;
 
-// Text and numbers joined by appending: GCC 12 at -O2 gives a false
-// -Wrestrict warning for a literal + std::string temporary.
-template <typename... Pieces>
-std::string cat(const Pieces&... pieces) {
-  std::string s;
-  const auto append = [&s](const auto& piece) {
-    using Piece = std::decay_t<decltype(piece)>;
-    if constexpr (std::is_arithmetic_v<Piece> && !std::is_same_v<Piece, char>) {
-      s += std::to_string(piece);
-    } else {
-      s += piece;
-    }
-  };
-  (append(pieces), ...);
-  return s;
-}
 
 // The fill draw for the pair of strokes at x and x + p.
 std::string pair(int x, int p, int y_lo, int y_hi) {

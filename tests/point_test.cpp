@@ -11,24 +11,9 @@
 namespace kmf2pl {
 namespace {
 
+using test::cat;
 using test::plot;
 
-// Text and numbers joined by appending: GCC 12 at -O2 gives a false
-// -Wrestrict warning for a literal + std::string temporary.
-template <typename... Pieces>
-std::string cat(const Pieces&... pieces) {
-  std::string s;
-  const auto append = [&s](const auto& piece) {
-    using Piece = std::decay_t<decltype(piece)>;
-    if constexpr (std::is_arithmetic_v<Piece> && !std::is_same_v<Piece, char>) {
-      s += std::to_string(piece);
-    } else {
-      s += piece;
-    }
-  };
-  (append(pieces), ...);
-  return s;
-}
 
 TEST(Point, SendsDotStroke) {
   struct Case {

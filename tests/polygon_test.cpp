@@ -10,24 +10,9 @@
 namespace kmf2pl {
 namespace {
 
+using test::cat;
 using test::plot;
 
-// Text and numbers joined by appending: GCC 12 at -O2 gives a false
-// -Wrestrict warning for a literal + std::string temporary.
-template <typename... Pieces>
-std::string cat(const Pieces&... pieces) {
-  std::string s;
-  const auto append = [&s](const auto& piece) {
-    using Piece = std::decay_t<decltype(piece)>;
-    if constexpr (std::is_arithmetic_v<Piece> && !std::is_same_v<Piece, char>) {
-      s += std::to_string(piece);
-    } else {
-      s += piece;
-    }
-  };
-  (append(pieces), ...);
-  return s;
-}
 
 // The square (400, 400), (800, 400), (800, 800), (400, 800) in plotter steps.
 constexpr const char* SQUARE = "1000,28500,2000,28500,2000,27500,1000,27500,";

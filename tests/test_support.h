@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "driver/output.h"
@@ -17,6 +18,23 @@ inline constexpr std::string_view KMF_HEAD = " Kestro KMF file\n(second line)\n"
 // Converts record lines (no header) with the options given, in memory, and
 // returns the plot stream.
 std::string plot(std::string_view records, std::initializer_list<std::string_view> options = {});
+
+// Text and numbers joined by appending: GCC 12 at -O2 gives a false
+// -Wrestrict warning for a literal + std::string temporary.
+template <typename... Pieces>
+std::string cat(const Pieces&... pieces) {
+  std::string s;
+  const auto append = [&s](const auto& piece) {
+    using Piece = std::decay_t<decltype(piece)>;
+    if constexpr (std::is_arithmetic_v<Piece> && !std::is_same_v<Piece, char>) {
+      s += std::to_string(piece);
+    } else {
+      s += piece;
+    }
+  };
+  (append(pieces), ...);
+  return s;
+}
 
 // A folder that removes itself.
 class TempDir {
