@@ -159,10 +159,11 @@ BENCHMARK(BM_FormatNumber)->Args({0, 11800})->Args({-32768, 32767});
 void BM_AssemblePointLine(benchmark::State& state) {
   const std::vector<int32_t> pool = value_pool(0, 11800);
   auto buffer = std::make_unique<kmf2pl::CommandBuffer>();
+  std::vector<char> space(kmf2pl::COMMAND_BUFFER_SIZE + kmf2pl::CRLF.size());
   size_t i = 0;
   for (auto _ : state) {
-    buffer->clear();
-    buffer->byte('D').point(pool[i], pool[i + 1]).text(kmf2pl::CRLF);
+    buffer->start(space.data(), kmf2pl::COMMAND_BUFFER_SIZE);
+    buffer->byte('D').point(pool[i], pool[i + 1]).end_line();
     benchmark::DoNotOptimize(buffer->view().data());
     benchmark::ClobberMemory();
     i = (i + 2) & (pool.size() - 1);

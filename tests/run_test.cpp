@@ -299,3 +299,31 @@ TEST(Devices, CharacterDeviceByNameGetsTheDeviceTreatment) {
 
 }  // namespace
 }  // namespace kmf2pl
+
+namespace kmf2pl {
+namespace {
+
+// Lines that straddle the reader's buffer boundaries, with CR LF and LF
+// ends and over-long lines, give the same records as short inputs do.
+TEST(Run, LargeInputAcrossReadBoundaries) {
+  std::string input(test::KMF_HEAD);
+  std::string expected;
+  for (int i = 0; i < 60000; ++i) {
+    const int x = i % 2000;
+    input += test::cat("M,2,", x, ",0,", i % 3 == 0 ? "\r\n" : "\n");
+    expected += test::cat("M", x * 4 / 10, ",11800\r\n");
+    if (i % 997 == 0) {
+      // 254 characters, then the rest of the line: a record of its own.
+      input += "X," + std::string(252, '9') + "M,2,5,0,\n";
+      expected += "M2,11800\r\n";
+    }
+  }
+  test::TempDir dir;
+  std::string out = dir.file("out.plt");
+  auto r = test::run({dir.write("in.kmf", input), out});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(test::read_file(out) == expected, true);
+}
+
+}  // namespace
+}  // namespace kmf2pl

@@ -115,6 +115,10 @@ TEST(Tokenizer, LongestTextFitsItsBuffer) {
   EXPECT_EQ(r.text_length, 249u);
 }
 
+// A move record whose field 1 is field; the record refers to the line, so
+// the line must outlive the checks.
+std::string test_line(const char* field) { return std::string("M,0,") + field + ",\n"; }
+
 TEST(FieldValue, ReadsSigned16Bits) {
   struct Case {
     const char* field;
@@ -127,7 +131,8 @@ TEST(FieldValue, ReadsSigned16Bits) {
                         {"- 5", 0},       {"--5", 0}};
   for (const Case& c : cases) {
     MetaRecord r;
-    ASSERT_TRUE(parse_record(std::string("M,0,") + c.field + ",\n", r));
+    const std::string line = test_line(c.field);
+    ASSERT_TRUE(parse_record(line, r));
     EXPECT_EQ(field_value(r, 1), c.value) << '"' << c.field << '"';
   }
 }

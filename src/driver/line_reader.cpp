@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace kmf2pl {
@@ -34,7 +35,58 @@ bool LineReader::refill() {
   }
 }
 
+namespace {
+
+// Bytes that end the plain run of a line: LF, and the CR, Ctrl-Z and NUL
+// that need the careful path.
+constexpr std::array<bool, 256> LINE_STOPS = [] {
+  std::array<bool, 256> stops{};
+  for (unsigned char c : {'\n', '\r', '\x1a', '\0'}) stops[c] = true;
+  return stops;
+}();
+
+// True when one of the eight bytes of word is a CR, a Ctrl-Z or a NUL.
+constexpr uint64_t ONES = 0x0101010101010101u;
+constexpr uint64_t HIGHS = 0x8080808080808080u;
+constexpr bool has_zero_byte(uint64_t v) { return ((v - ONES) & ~v & HIGHS) != 0; }
+constexpr bool has_careful_byte(uint64_t word) {
+  return has_zero_byte(word) || has_zero_byte(word ^ (ONES * '\r')) || has_zero_byte(word ^ (ONES * '\x1a'));
+}
+
+bool plain(const char* p, const char* end) {
+  for (; end - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (has_careful_byte(word)) return false;
+  }
+  for (; p != end; ++p) {
+    if (LINE_STOPS[static_cast<unsigned char>(*p)]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool LineReader::next_line(std::string_view& line) {
+  // Most lines lie whole in the read buffer and hold none of the bytes that
+  // need care: hand them out in place, without a copy.
+  const size_t available = static_cast<size_t>(end_ - pos_);
+  if (available != 0) {
+    const size_t window = available < LINE_CHARS ? available : LINE_CHARS;
+    const char* lf = static_cast<const char*>(std::memchr(pos_, '\n', window));
+    const char* stop = lf != nullptr ? lf : pos_ + window;
+    if ((lf != nullptr || window == LINE_CHARS) && plain(pos_, stop)) {
+      const size_t size = static_cast<size_t>(stop - pos_) + (lf != nullptr ? 1 : 0);
+      line = std::string_view(pos_, size);
+      pos_ += size;
+      return true;
+    }
+  }
+  return next_line_slow(line);
+}
+
+
+bool LineReader::next_line_slow(std::string_view& line) {
   size_t size = 0;
   while (size < LINE_CHARS) {
     if (pos_ == end_ && !refill()) break;

@@ -3,6 +3,7 @@
 // including the next line feed.  The rest of a longer line is the next read.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -30,7 +31,9 @@ class LineReader {
  private:
   bool refill();
 
-  static constexpr size_t READ_SIZE = 64 * 1024;
+  bool next_line_slow(std::string_view& line);
+
+  static constexpr size_t READ_SIZE = 256 * 1024;
   static constexpr char CTRL_Z = '\x1a';
 
   int fd_ = -1;

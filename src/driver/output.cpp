@@ -126,6 +126,11 @@ void OutputChannel::emit_string(std::string_view bytes) {
   }
 }
 
+void OutputChannel::send_lent(size_t size) {
+  // A line assembled at the buffer's start for a device, memory or nowhere.
+  emit_string(std::string_view(buffer_, size));
+}
+
 bool OutputChannel::close_output() {
   if (sink_ == Sink::file) flush();
   if (fd_ >= 0) {

@@ -43,6 +43,22 @@ class OutputChannel {
   void emit_byte(char c) { emit_string(std::string_view(&c, 1)); }
   void emit_string(std::string_view bytes);
 
+  // Lends room for a command line of up to size bytes, to be assembled in
+  // place; commit then sends its first size bytes as emit_string would, with
+  // no copy on the way to a file.  Nothing else may be emitted in between.
+  char* reserve(size_t size) {
+    if (sink_ != Sink::file) return buffer_;
+    if (size > FILE_BUFFER_SIZE - buffered_) flush();
+    return buffer_ + buffered_;
+  }
+  void commit(size_t size) {
+    if (sink_ == Sink::file) {
+      buffered_ += size;
+    } else {
+      send_lent(size);
+    }
+  }
+
   // While *flag is 2 or more, a write that a signal interrupts is abandoned
   // instead of resumed, so a device that takes nothing cannot hold the
   // program.  Null: always resumed.
@@ -63,11 +79,13 @@ class OutputChannel {
   enum class Sink : uint8_t { discard, file, device, memory };
 
   void write_all(const char* data, size_t size);
+  void send_lent(size_t size);
   bool abandoning() const;
   void flush();
   bool open_device(const char* path);
 
-  static constexpr size_t FILE_BUFFER_SIZE = 64 * 1024;
+  // Large enough that writing a file costs little more than its bytes.
+  static constexpr size_t FILE_BUFFER_SIZE = 256 * 1024;
 
   OutputKind output_kind_ = OUT_NUL;
   Sink sink_ = Sink::discard;

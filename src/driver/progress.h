@@ -17,7 +17,11 @@ class Progress {
   Progress(std::FILE* err, bool enabled, int64_t total, Clock::time_point start = Clock::now());
 
   // After each record: redraws the line when REDRAW_INTERVAL has passed.
-  void update(int64_t done, Clock::time_point now = Clock::now());
+  // Costs nothing while disabled (no clock is read).
+  void update(int64_t done) {
+    if (enabled_) update(done, Clock::now());
+  }
+  void update(int64_t done, Clock::time_point now);
   // Erases the line, so that a message can take its place.
   void clear();
 

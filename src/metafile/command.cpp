@@ -7,51 +7,15 @@
 
 namespace kmf2pl {
 
-size_t format_number(int32_t v, char* out) {
-  int32_t n = low16(v);
-  size_t size = 0;
-  uint32_t magnitude = static_cast<uint32_t>(n);
-  if (n < 0) {
-    out[size++] = '-';
-    magnitude = static_cast<uint32_t>(-n);
-  }
-  char digits[5];
-  size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  while (count != 0) out[size++] = digits[--count];
-  return size;
-}
-
-CommandBuffer& CommandBuffer::text(std::string_view s) {
-  if (s.size() <= COMMAND_BUFFER_SIZE - size_) {
-    std::memcpy(data_ + size_, s.data(), s.size());
-    size_ += s.size();
-  }
-  return *this;
-}
-
-CommandBuffer& CommandBuffer::byte(char c) {
-  if (size_ < COMMAND_BUFFER_SIZE) data_[size_++] = c;
-  return *this;
-}
-
-CommandBuffer& CommandBuffer::number(int32_t v) {
-  char digits[8];
-  return text(std::string_view(digits, format_number(v, digits)));
-}
-
 CommandBuffer& begin_line(Conversion& cx) {
-  cx.command_buffer.clear();
+  // Room for the longest line and its CR LF.
+  cx.command_buffer.start(cx.out.reserve(COMMAND_BUFFER_SIZE + CRLF.size()), COMMAND_BUFFER_SIZE);
   return cx.command_buffer;
 }
 
 void send_line(Conversion& cx) {
-  cx.command_buffer.text(CRLF);
-  cx.out.emit_string(cx.command_buffer.view());
-  cx.command_buffer.clear();
+  cx.out.commit(cx.command_buffer.end_line());
+  cx.command_buffer.start(nullptr, 0);
 }
 
 int32_t plot_x(const Conversion& cx, int32_t x) {

@@ -4,38 +4,113 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#include "numeric/int_arith.h"
 
 namespace kmf2pl {
 
 inline constexpr std::string_view CRLF = "\r\n";
 inline constexpr size_t COMMAND_BUFFER_SIZE = 2048;
+// The longest number sent: "-32768".
+inline constexpr size_t MAX_NUMBER_CHARS = 6;
 
-// One command line under assembly.  Pieces are appended in order; send_line
-// adds CR LF and hands the line to the output channel whole.  A piece that
-// would not fit is dropped, so the buffer is never overrun.
+namespace detail {
+inline constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+}  // namespace detail
+
+// Writes the signed decimal of the low 16 bits of v into out (at least
+// MAX_NUMBER_CHARS bytes), no "+" and no leading zeros; returns the count.
+inline size_t format_number(int32_t v, char* out) {
+  const int32_t n = low16(v);
+  char* p = out;
+  uint32_t m = static_cast<uint32_t>(n);
+  if (n < 0) {
+    *p++ = '-';
+    m = static_cast<uint32_t>(-n);
+  }
+  const auto pair = [&p](uint32_t two_digits) {
+    std::memcpy(p, detail::DIGIT_PAIRS + 2 * two_digits, 2);
+    p += 2;
+  };
+  // m is at most 32768: five digits.
+  if (m < 10) {
+    *p++ = static_cast<char>('0' + m);
+  } else if (m < 100) {
+    pair(m);
+  } else if (m < 1000) {
+    *p++ = static_cast<char>('0' + m / 100);
+    pair(m % 100);
+  } else if (m < 10000) {
+    pair(m / 100);
+    pair(m % 100);
+  } else {
+    *p++ = static_cast<char>('0' + m / 10000);
+    m %= 10000;
+    pair(m / 100);
+    pair(m % 100);
+  }
+  return static_cast<size_t>(p - out);
+}
+
+// One command line under assembly, written in place into the space the
+// output channel lends it.  Pieces are appended in order; send_line adds
+// CR LF and hands the line over whole.  A piece that would not fit is
+// dropped, so the space is never overrun.
 class CommandBuffer {
  public:
-  CommandBuffer& text(std::string_view s);
-  CommandBuffer& byte(char c);
-  // The signed decimal of the low 16 bits of v.
-  CommandBuffer& number(int32_t v);
+  void start(char* data, size_t capacity) {
+    data_ = data;
+    capacity_ = capacity;
+    size_ = 0;
+  }
+
+  CommandBuffer& text(std::string_view s) {
+    if (s.size() <= capacity_ - size_) {
+      std::memcpy(data_ + size_, s.data(), s.size());
+      size_ += s.size();
+    }
+    return *this;
+  }
+  CommandBuffer& byte(char c) {
+    if (size_ < capacity_) data_[size_++] = c;
+    return *this;
+  }
+  CommandBuffer& number(int32_t v) {
+    if (capacity_ - size_ >= MAX_NUMBER_CHARS) size_ += format_number(v, data_ + size_);
+    return *this;
+  }
   // x "," y
-  CommandBuffer& point(int32_t x, int32_t y) { return number(x).byte(',').number(y); }
+  CommandBuffer& point(int32_t x, int32_t y) {
+    if (capacity_ - size_ >= 2 * MAX_NUMBER_CHARS + 1) {
+      size_ += format_number(x, data_ + size_);
+      data_[size_++] = ',';
+      size_ += format_number(y, data_ + size_);
+    }
+    return *this;
+  }
   CommandBuffer& comma() { return byte(','); }
 
+  // Appends CR LF, for which the lender keeps room beyond the capacity, and
+  // returns the size of the whole line.
+  size_t end_line() {
+    data_[size_++] = '\r';
+    data_[size_++] = '\n';
+    return size_;
+  }
+
   std::string_view view() const { return std::string_view(data_, size_); }
-  void clear() { size_ = 0; }
   size_t size() const { return size_; }
 
  private:
-  char data_[COMMAND_BUFFER_SIZE];
+  char* data_ = nullptr;
+  size_t capacity_ = 0;
   size_t size_ = 0;
 };
-
-// Writes the decimal of the low 16 bits of v, signed, into out (at least 6
-// bytes); returns the count written.
-size_t format_number(int32_t v, char* out);
 
 struct Conversion;
 

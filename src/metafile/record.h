@@ -13,24 +13,24 @@ inline constexpr size_t FIELD_CHARS = 7;
 inline constexpr size_t TEXT_BUFFER_SIZE = 256;
 inline constexpr std::string_view COMMAND_LETTERS = "IEXLTCDBVAOMNPFSK%";
 
-struct FieldSlot {
-  char text[FIELD_CHARS + 1];
-};
-
 struct MetaRecord {
   char letter = 0;
   // Fields the line supplied.  A field beyond them reads as empty: its value
   // is 0 and its first character NUL, whatever an earlier record left there.
   int field_count = 0;
-  FieldSlot fields[MAX_FIELDS];
+  // Each field is a slot of at most 7 characters, kept as its place in the
+  // line: the line outlives the record's dispatch, so nothing is copied.
+  const char* line = nullptr;
+  uint16_t field_starts[MAX_FIELDS];
+  uint8_t field_lengths[MAX_FIELDS];
   // Only text records write and read these.
   bool is_text = false;
   size_t text_length = 0;
   char text[TEXT_BUFFER_SIZE];
 
   std::string_view field(int k) const {
-    if (k < 0 || k >= field_count) return {};
-    return std::string_view(fields[k].text);
+    if (k < 0 || k >= field_count || k >= MAX_FIELDS) return {};
+    return std::string_view(line + field_starts[k], field_lengths[k]);
   }
   char field_first(int k) const {
     std::string_view f = field(k);
@@ -43,7 +43,18 @@ struct MetaRecord {
 
 // Field k read as a decimal integer (leading white space, one sign, digits)
 // and reduced to its low 16 bits, signed.  An empty or missing field gives 0.
-int16_t field_value(const MetaRecord& record, int k);
+inline int16_t field_value(const MetaRecord& record, int k) {
+  const std::string_view f = record.field(k);
+  const char* p = f.data();
+  const char* const end = p + f.size();
+  while (p != end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  // At most 7 digits: no overflow on the way.
+  uint32_t value = 0;
+  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) value = value * 10 + static_cast<uint32_t>(*p - '0');
+  return static_cast<int16_t>(static_cast<uint16_t>(negative ? 0u - value : value));
+}
 
 struct Conversion;
 
@@ -51,7 +62,9 @@ struct Conversion;
 // begin with a command letter are ignored.
 void split_record(Conversion& cx, std::string_view line);
 
-// The tokenizer alone, for tests: false when the line is not a record.
+// The tokenizer alone, for tests: false when the line is not a record.  The
+// record's fields refer to the line, which must outlive their use; lines
+// are at most 254 characters, as the run reads them.
 bool parse_record(std::string_view line, MetaRecord& record);
 
 }  // namespace kmf2pl

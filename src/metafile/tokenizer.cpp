@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "metafile/conversion.h"
@@ -7,7 +11,13 @@
 namespace kmf2pl {
 namespace {
 
-bool is_command_letter(char c) { return c != '\0' && COMMAND_LETTERS.find(c) != std::string_view::npos; }
+constexpr std::array<bool, 256> COMMAND_LETTER_TABLE = [] {
+  std::array<bool, 256> table{};
+  for (char c : COMMAND_LETTERS) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool is_command_letter(char c) { return COMMAND_LETTER_TABLE[static_cast<unsigned char>(c)]; }
 
 // The text of a text record starts at its sixth character: the letter, a
 // separator, "-1" and one more separator come before it.
@@ -34,28 +44,51 @@ void take_text(std::string_view line, MetaRecord& record) {
   }
   record.text[out] = '\0';
   record.text_length = out;
-  std::memcpy(record.fields[0].text, "-1", 3);
+  // Field 0 is the "-1" in the line itself.
+  record.line = line.data();
+  record.field_starts[0] = 2;
+  record.field_lengths[0] = 2;
   record.field_count = 1;
   record.is_text = true;
 }
 
+// The first comma in [p, end), or end.  Eight bytes at a time where the
+// host is little-endian, as every supported one is.
+const char* find_comma(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t ONES = 0x0101010101010101u;
+    constexpr uint64_t HIGHS = 0x8080808080808080u;
+    for (; end - p >= 8; p += 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      const uint64_t x = word ^ (ONES * ',');
+      // The lowest flagged byte is the first comma (higher flags may be false).
+      const uint64_t flags = (x - ONES) & ~x & HIGHS;
+      if (flags != 0) return p + (std::countr_zero(flags) >> 3);
+    }
+  }
+  for (; p != end; ++p) {
+    if (*p == ',') return p;
+  }
+  return end;
+}
+
 void take_fields(std::string_view line, MetaRecord& record) {
   int count = 0;
-  size_t field_start = 2;
-  for (size_t i = 2; i < line.size(); ++i) {
-    if (line[i] != ',') continue;
-    // Beyond the 64 slots, fields are dropped; beyond 7 characters, a field
-    // keeps its first 7.
-    if (count < MAX_FIELDS) {
-      size_t length = std::min(i - field_start, FIELD_CHARS);
-      std::memcpy(record.fields[count].text, line.data() + field_start, length);
-      record.fields[count].text[length] = '\0';
-      ++count;
-    }
-    field_start = i + 1;
+  const char* const end = line.data() + line.size();
+  const char* p = line.size() > 2 ? line.data() + 2 : end;
+  // Fields past the 64 slots are dropped; a field longer than 7 characters
+  // keeps its first 7.
+  while (count < MAX_FIELDS) {
+    const char* comma = find_comma(p, end);
+    if (comma == end) break;
+    record.field_starts[count] = static_cast<uint16_t>(p - line.data());
+    record.field_lengths[count++] = static_cast<uint8_t>(std::min(static_cast<size_t>(comma - p), FIELD_CHARS));
+    p = comma + 1;
   }
   // What follows the last comma, a last field without its comma included,
   // is not part of the record.
+  record.line = line.data();
   record.field_count = count;
   record.is_text = false;
   record.text_length = 0;
@@ -79,17 +112,5 @@ void split_record(Conversion& cx, std::string_view line) {
   if (parse_record(line, cx.record)) dispatch_command(cx, cx.record);
 }
 
-int16_t field_value(const MetaRecord& record, int k) {
-  std::string_view f = record.field(k);
-  size_t i = 0;
-  while (i < f.size() && (f[i] == ' ' || (f[i] >= '\t' && f[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < f.size() && (f[i] == '+' || f[i] == '-')) negative = f[i++] == '-';
-  int32_t value = 0;
-  for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) {
-    value = wrap_add(wrap_mul(value, 10), f[i] - '0');
-  }
-  return low16(negative ? wrap_sub(0, value) : value);
-}
 
 }  // namespace kmf2pl

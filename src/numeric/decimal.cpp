@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 namespace kmf2pl {
@@ -42,15 +43,33 @@ double parse_decimal(std::string_view text) {
   const char* last = text.data() + i;
   auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone here; decide by the exponent's sign.
-    bool tiny = false;
-    for (const char* p = first; p != last; ++p) {
-      if (*p == 'e' || *p == 'E') {
-        tiny = p + 1 != last && p[1] == '-';
-        break;
+    // from_chars leaves the value alone here; the decimal order of magnitude
+    // tells an overflow from an underflow.
+    int64_t order = 0;
+    bool seen_digit = false;
+    bool after_point = false;
+    const char* p = first;
+    for (; p != last && *p != 'e' && *p != 'E'; ++p) {
+      if (*p == '.') {
+        after_point = true;
+      } else if (*p != '0' || seen_digit) {
+        if (!seen_digit && after_point) break;  // leading zeros after the point are counted
+        seen_digit = true;
+        if (!after_point) ++order;
+      } else if (after_point) {
+        --order;
       }
     }
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    while (p != last && *p != 'e' && *p != 'E') ++p;
+    if (p != last) {
+      ++p;
+      const bool negative_exponent = *p == '-';
+      if (*p == '+' || *p == '-') ++p;
+      int64_t exponent = 0;
+      for (; p != last && exponent < 100000; ++p) exponent = exponent * 10 + (*p - '0');
+      order += negative_exponent ? -exponent : exponent;
+    }
+    value = order > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   }
   (void)ptr;
   return negative ? -value : value;
