@@ -101,9 +101,11 @@ class SerialPlot : public testing::Test {
 
   // Starts the plot and lets it fill the terminal's buffer, so that the
   // program waits in the middle of the stream.
-  Child start_blocked_plot(std::string& received) {
+  Child start_blocked_plot(std::string& received, const std::vector<std::string>& extra = {}) {
     open_terminal();
-    Child child = spawn({input_, slave_});
+    std::vector<std::string> args{extra.empty() ? input_ : extra[0], slave_};
+    for (size_t i = 1; i < extra.size(); ++i) args.push_back(extra[i]);
+    Child child = spawn(args);
     char buffer[1024];
     pollfd p{master_, POLLIN, 0};
     if (::poll(&p, 1, 5000) > 0) {
@@ -140,6 +142,26 @@ TEST_F(SerialPlot, StopRequestEndsAfterTheCurrentLine) {
     EXPECT_EQ(received.size() % 12, 0u) << sig;  // whole "M400,11400\r\n" lines
     EXPECT_LT(received.size(), 200000u * 12u) << sig;
   }
+}
+
+TEST_F(SerialPlot, StopRequestEndsInsideALongRecord) {
+  // One filled circle at pitch 1 is 13,000 lines: the stop comes between
+  // two of them, not after the record.
+  std::string circle = dir_.write("circle.kmf", std::string(KMF_HEAD) + "O,1,2,\nC,4,20000,20000,32767,1,\n");
+  std::string received;
+  Child child = start_blocked_plot(received, {circle, "-W0"});
+  ASSERT_FALSE(received.empty());
+  ::kill(child.pid, SIGINT);
+  for (;;) {
+    std::string more = read_available(master_, 300);
+    if (more.empty()) break;
+    received += more;
+  }
+  EXPECT_EQ(wait_status(child.pid), 1);
+  EXPECT_EQ(read_all(child.err_fd), std::string(BANNER) + "KMF2LP : Interrupted.\n");
+  ::close(child.err_fd);
+  EXPECT_EQ(received.substr(received.size() - 2), "\r\n");
+  EXPECT_LT(received.size(), 13000u * 15u / 2u);
 }
 
 TEST_F(SerialPlot, DeviceThatGoesAwayIsAWriteError) {

@@ -98,44 +98,80 @@ int open_terminal(std::string& device) {
   return master;
 }
 
-TEST(Progress, OnATerminalWhilePlottingToADevice) {
-  test::TempDir dir;
-  std::string body(test::KMF_HEAD);
-  for (int i = 0; i < 300; ++i) body += "M,2,100,100,\n";
-  body += "%,-1,half way,\n";
-  std::string in = dir.write("in.kmf", body);
+struct TerminalPlot {
+  int status = -1;
+  std::string err;      // what the terminal on standard error showed
+  std::string plotted;  // what the device received
+};
+
+// Runs the program with its standard error on a terminal and its output on
+// a serial device; input is the path, or, when it is "-", piped is fed to
+// standard input through a pipe.
+TerminalPlot plot_on_terminal(const std::string& input, const std::string& piped = {}) {
   std::string plotter_path, terminal_path;
   int plotter = open_terminal(plotter_path);
   int terminal = open_terminal(terminal_path);
+  int feed[2];
+  if (::pipe(feed) != 0) std::abort();
   pid_t pid = ::fork();
   if (pid == 0) {
     int err = ::open(terminal_path.c_str(), O_WRONLY | O_NOCTTY);
     ::dup2(err, 2);
-    ::execl(KMF2PL_BINARY, KMF2PL_BINARY, in.c_str(), plotter_path.c_str(), static_cast<char*>(nullptr));
+    ::dup2(feed[0], 0);
+    ::close(feed[0]);
+    ::close(feed[1]);
+    const char* in = input == "-" ? "/dev/stdin" : input.c_str();
+    ::execl(KMF2PL_BINARY, KMF2PL_BINARY, in, plotter_path.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  std::string err;
+  ::close(feed[0]);
+  if (!piped.empty() && ::write(feed[1], piped.data(), piped.size()) != static_cast<ssize_t>(piped.size())) std::abort();
+  ::close(feed[1]);
+  TerminalPlot result;
   int status = 0;
   char buffer[4096];
   for (;;) {
     pollfd fds[2] = {{plotter, POLLIN, 0}, {terminal, POLLIN, 0}};
     ::poll(fds, 2, 100);
-    if (fds[0].revents & POLLIN) (void)::read(plotter, buffer, sizeof buffer);
+    if (fds[0].revents & POLLIN) {
+      ssize_t n = ::read(plotter, buffer, sizeof buffer);
+      if (n > 0) result.plotted.append(buffer, static_cast<size_t>(n));
+    }
     if (fds[1].revents & POLLIN) {
       ssize_t n = ::read(terminal, buffer, sizeof buffer);
-      if (n > 0) err.append(buffer, static_cast<size_t>(n));
+      if (n > 0) result.err.append(buffer, static_cast<size_t>(n));
     }
     if (!(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN) && ::waitpid(pid, &status, WNOHANG) == pid) break;
   }
   ::close(plotter);
   ::close(terminal);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string moves_and_comment() {
+  std::string body(test::KMF_HEAD);
+  for (int i = 0; i < 300; ++i) body += "M,2,100,100,\n";
+  return body + "%,-1,half way,\n";
+}
+
+TEST(Progress, OnATerminalWhilePlottingToADevice) {
+  test::TempDir dir;
+  auto r = plot_on_terminal(dir.write("in.kmf", moves_and_comment()));
+  EXPECT_EQ(r.status, 0);
   // The terminal turns the banner's line feed into CR LF.
   const std::string first = "Kestro Plotter(Roland DXY-GL) Driver ver.2.\r\n\rkmf2pl: 1 of 301 records (0%), 0:00:0";
-  EXPECT_EQ(err.substr(0, first.size()), first);
+  EXPECT_EQ(r.err.substr(0, first.size()), first);
   // Erased before the comment echo, and at the end.
-  EXPECT_NE(err.find("\r\033[K303%half way,\r\n"), std::string::npos);
-  EXPECT_EQ(err.substr(err.size() - 4), "\r\033[K");
+  EXPECT_NE(r.err.find("\r\033[K303%half way,\r\n"), std::string::npos);
+  EXPECT_EQ(r.err.substr(r.err.size() - 4), "\r\033[K");
+}
+
+TEST(Progress, NotForPipedInputWhichACountWouldDrain) {
+  auto r = plot_on_terminal("-", moves_and_comment());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "Kestro Plotter(Roland DXY-GL) Driver ver.2.\r\n303%half way,\r\n");
+  EXPECT_EQ(r.plotted.size(), 300u * std::string("M40,11760\r\n").size());
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ void OutputChannel::open_capture(std::string& sink) {
   error_ = 0;
 }
 
-bool OutputChannel::abandoning() const { return abandon_flag_ != nullptr && *abandon_flag_ >= 2; }
+bool OutputChannel::abandoning() const { return stop_requests_ != nullptr && *stop_requests_ >= 2; }
 
 void OutputChannel::write_all(const char* data, size_t size) {
   while (size != 0 && error_ == 0) {
@@ -94,7 +94,7 @@ void OutputChannel::flush() {
 }
 
 void OutputChannel::emit_string(std::string_view bytes) {
-  if (error_ != 0) return;
+  if (error_ != 0 || stopped()) return;
   switch (sink_) {
     case Sink::discard:
       return;

@@ -52,6 +52,7 @@ class OutputChannel {
     return buffer_ + buffered_;
   }
   void commit(size_t size) {
+    if (stopped()) return;
     if (sink_ == Sink::file) {
       buffered_ += size;
     } else {
@@ -59,10 +60,13 @@ class OutputChannel {
     }
   }
 
-  // While *flag is 2 or more, a write that a signal interrupts is abandoned
-  // instead of resumed, so a device that takes nothing cannot hold the
-  // program.  Null: always resumed.
-  void set_abandon_flag(const volatile sig_atomic_t* flag) { abandon_flag_ = flag; }
+  // Stop requests, counted by the caller's signal handler (null: none).
+  // From the first on, no further line is begun: the line being sent is
+  // completed and the rest dropped.  From the second on, a write that a
+  // signal interrupts is abandoned instead of resumed, so a device that
+  // takes nothing cannot hold the program.
+  void set_stop_requests(const volatile sig_atomic_t* requests) { stop_requests_ = requests; }
+  bool stopped() const { return stop_requests_ != nullptr && *stop_requests_ != 0; }
 
   // Flushes and closes; restores a terminal's settings.  False when any
   // write or the close failed.
@@ -94,7 +98,7 @@ class OutputChannel {
   bool restore_terminal_ = false;
   termios saved_terminal_{};
   std::string* memory_ = nullptr;
-  const volatile sig_atomic_t* abandon_flag_ = nullptr;
+  const volatile sig_atomic_t* stop_requests_ = nullptr;
   size_t buffered_ = 0;
   char buffer_[FILE_BUFFER_SIZE];
 };

@@ -128,11 +128,15 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
     return EXIT_FAILED;
   }
 
-  // A plot to a device takes minutes to hours: show how far it is.
-  const bool show_progress = env.progress_allowed && cx->out.is_device();
+  // A plot to a device takes minutes to hours: show how far it is.  The
+  // total comes from a first pass, so only a regular file (a pipe would be
+  // drained by it) gets the line.
+  struct stat input_status;
+  const bool show_progress = env.progress_allowed && cx->out.is_device() &&
+                             ::fstat(input.fd(), &input_status) == 0 && S_ISREG(input_status.st_mode);
   Progress progress(err, show_progress, show_progress ? count_records(argv[1]) : 0);
 
-  cx->out.set_abandon_flag(env.stop_requests);
+  cx->out.set_stop_requests(env.stop_requests);
   convert_lines(*cx, *in, err, line_number, env.stop_requests, &progress);
   const bool interrupted = env.stop_requests != nullptr && *env.stop_requests != 0;
   progress.clear();
