@@ -72,8 +72,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Section) == graphics ]] || fail "Section is '$(field Section)'"
 [[ -n $(field Maintainer) ]] || fail "no Maintainer"
 [[ -n $(field Description) ]] || fail "no Description"
-# dpkg-shlibdeps found the C and C++ libraries.
-[[ $(field Depends) == *libc6* && $(field Depends) == *libstdc++6* ]] ||
+# dpkg-shlibdeps found the C and C++ libraries, with their versions.
+[[ $(field Depends) == *"libc6 (>= "* && $(field Depends) == *"libstdc++6 (>= "* ]] ||
   fail "Depends is '$(field Depends)': dpkg-shlibdeps did not run?"
 echo "Depends: $(field Depends)"
 
@@ -90,6 +90,10 @@ expected=(
 if ((have_dxyview)); then
   expected+=(usr/bin/dxyview usr/share/man/man1/dxyview.1.gz usr/share/doc/kmf2pl/README.dxyview.md)
 fi
+# The pictures and files the README links to, so that its links work.
+while read -r link; do
+  expected+=("usr/share/doc/kmf2pl/$link")
+done < <(grep -o '](\([^)#]*\))' README.md | sed 's/^](\(.*\))$/\1/' | grep -v '^[a-z]*:' | sort -u)
 for f in "${expected[@]}"; do
   grep -qxF "$f" "$scratch/files" || fail "the package lacks $f"
 done
