@@ -57,8 +57,11 @@ void write_statistics(std::ostream& out, const Statistics& stats, const Speeds& 
   }
   out << "characters: " << stats.characters << " (" << stats.characters_without_glyph << " without a glyph)\n";
   if (paper) {
-    const bool fits = b.empty || (b.min_x >= 0 && b.min_y >= 0 && b.max_x * MM_PER_STEP <= paper->width_mm &&
-                                  b.max_y * MM_PER_STEP <= paper->height_mm);
+    // Compared in plotter steps, where the sheet's edges are whole numbers:
+    // a product in millimetres may round either way (x87 keeps it wider).
+    constexpr double STEPS_PER_MM = 40;
+    const bool fits = b.empty || (b.min_x >= 0 && b.min_y >= 0 && b.max_x <= paper->width_mm * STEPS_PER_MM &&
+                                  b.max_y <= paper->height_mm * STEPS_PER_MM);
     out << "sheet: " << paper->name << ' ' << number(paper->width_mm, 1) << " x " << number(paper->height_mm, 1)
         << " mm, " << (fits ? "the drawing fits" : "the drawing runs off the sheet") << '\n';
   }

@@ -82,6 +82,11 @@ class SerialPlot : public testing::Test {
     input_ = dir_.write("in.kmf", body);
   }
   void TearDown() override {
+    // A failed check must not leave the program waiting on the terminal.
+    if (child_ > 0 && ::waitpid(child_, nullptr, WNOHANG) == 0) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
     if (master_ >= 0) ::close(master_);
   }
 
@@ -106,6 +111,7 @@ class SerialPlot : public testing::Test {
     std::vector<std::string> args{extra.empty() ? input_ : extra[0], slave_};
     for (size_t i = 1; i < extra.size(); ++i) args.push_back(extra[i]);
     Child child = spawn(args);
+    child_ = child.pid;
     char buffer[1024];
     pollfd p{master_, POLLIN, 0};
     if (::poll(&p, 1, 5000) > 0) {
@@ -118,6 +124,7 @@ class SerialPlot : public testing::Test {
 
   TempDir dir_;
   int master_ = -1;
+  pid_t child_ = -1;
   std::string slave_;
   std::string input_;
 };
