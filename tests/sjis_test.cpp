@@ -134,5 +134,68 @@ TEST(SjisToJis, NeverOverrunsTheBuffer) {
   EXPECT_EQ(std::string_view(jis, 4), ";z;z");
 }
 
+// The conversion as a count and then one pass over the pairs, the way it
+// reads: for i below the character count of the text, the pair at 2i
+// converted, the pairs with no code left out, until the buffer is full.
+std::string direct_sjis_to_jis(std::string_view sjis) {
+  const std::string_view s = sjis.substr(0, sjis.find('\0'));
+  const size_t count = sjis_char_count(s);
+  std::string jis;
+  for (size_t i = 0; i < count && 2 * i < s.size(); ++i) {
+    const unsigned high = static_cast<uint8_t>(s[2 * i]);
+    const unsigned low = 2 * i + 1 < s.size() ? static_cast<uint8_t>(s[2 * i + 1]) : 0;
+    const uint16_t code = sjis_code_to_jis(static_cast<uint16_t>(high << 8 | low));
+    if (code == 0) continue;
+    if (jis.size() + 2 >= JIS_BUFFER_SIZE) break;
+    jis += static_cast<char>(code >> 8);
+    jis += static_cast<char>(code & 0xFF);
+  }
+  return jis;
+}
+
+TEST(SjisToJis, MatchesTheDirectConversion) {
+  // Texts of the bytes where the rules change: lead bytes with and without
+  // a code, trail bytes at the ends of their ranges, bytes that are
+  // neither, single-byte characters and NUL; pairs mostly valid, so that
+  // long runs of pairs come before whatever breaks them.
+  const uint8_t leads[] = {0x81, 0x8A, 0x9F, 0xE0, 0xEF, 0xF0, 0xFC};
+  const uint8_t trails[] = {0x40, 0x7E, 0x80, 0x9E, 0x9F, 0xBF, 0xFC};
+  const uint8_t others[] = {0x00, 0x20, 0x41, 0x7F, 0x80, 0xA0, 0xDF, 0xFD, 0xFF, 0x3F};
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  // Long texts whose pairs fill the buffer before and after a break.
+  std::string pairs;
+  for (int i = 0; i < 300; ++i) pairs += "\x8E\x9A";
+  for (const std::string& text : {pairs, "AB" + pairs, "\xF0\x40" + pairs, "A" + pairs, pairs + "AB" + pairs,
+                                  pairs.substr(0, 200) + "\x8A\x7F" + pairs}) {
+    char jis[JIS_BUFFER_SIZE];
+    const size_t size = sjis_to_jis(text, jis);
+    EXPECT_EQ(std::string_view(jis, size), direct_sjis_to_jis(text)) << text.size();
+  }
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const size_t length = round < 19000 ? next(40) : 200 + next(400);
+    while (text.size() < length) {
+      const uint32_t kind = next(20);
+      if (kind < 16) {
+        text += static_cast<char>(leads[next(sizeof leads)]);
+        text += static_cast<char>(trails[next(sizeof trails)]);
+      } else if (kind < 18) {
+        text += static_cast<char>(others[next(sizeof others)]);
+      } else {
+        text += static_cast<char>(leads[next(sizeof leads)]);
+        text += static_cast<char>(others[next(sizeof others)]);
+      }
+    }
+    char jis[JIS_BUFFER_SIZE];
+    const size_t size = sjis_to_jis(text, jis);
+    ASSERT_EQ(std::string_view(jis, size), direct_sjis_to_jis(text)) << "round " << round;
+    ASSERT_EQ(jis[size], '\0');
+  }
+}
+
 }  // namespace
 }  // namespace kmf2pl

@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "metafile/command.h"
+#include "numeric/extended.h"
 #include "test_support.h"
 #include "text/metrics.h"
+#include "text/packed_line.h"
 
 namespace kmf2pl {
 namespace {
@@ -200,6 +204,249 @@ TEST(CharWidth, EveryByte) {
     EXPECT_EQ(char_width('0', 1, c), factor) << "byte " << b;
     EXPECT_EQ(char_width('3', 1, c), factor) << "byte " << b;
     EXPECT_EQ(char_width('4', 1, c), 0.6) << "byte " << b;
+  }
+}
+
+// The advance a = (w + spacing) * 14.1 of the S record, worked out directly.
+Extended text_advance(char font, int32_t size, double spacing, char c) {
+  return (Extended::from_double(char_width(font, size, c)) + Extended::from_double(spacing)) *
+         Extended::from_float(STEPS_PER_POINT);
+}
+
+// Sums for the prepared advances: the ends of the 32-bit range, the numbers
+// around 0 and around the powers of two (where the spacing of the
+// extended values changes) both sides of zero, and a spread between.
+std::vector<int32_t> sample_points() {
+  std::vector<int32_t> points = {INT32_MIN, INT32_MIN + 1, INT32_MAX - 1, INT32_MAX};
+  for (int32_t v = -40; v <= 40; ++v) points.push_back(v);
+  for (int j = 1; j <= 30; ++j) {
+    for (int32_t d = -2; d <= 2; ++d) {
+      points.push_back((int32_t{1} << j) + d);
+      points.push_back(-(int32_t{1} << j) + d);
+    }
+  }
+  for (int32_t v = -33000; v <= 33000; v += 997) points.push_back(v);
+  return points;
+}
+
+TEST(PreparedAdvance, AddsAsTheExtendedSum) {
+  const std::vector<int32_t> points = sample_points();
+  const double spacings[] = {0, 0.5, -0.5, 1.5, 0.1, 3.7, -3.3, 1e-3, -120, 1e99};
+  const std::string characters = "|fmI1A\x80";  // one of each width class
+  size_t integer_paths = 0;
+  for (char font : std::string("04")) {
+    for (int32_t size = -300; size <= 600; size += 7) {
+      for (double spacing : spacings) {
+        for (char c : characters) {
+          const Extended a = text_advance(font, size, spacing, c);
+          const PreparedAdvance prepared(a);
+          integer_paths += prepared.integer_path() ? 1 : 0;
+          for (int32_t cur : points) {
+            ASSERT_EQ(prepared.add_to(cur), advance_point(cur, a))
+                << "font " << font << " size " << size << " spacing " << spacing << " char " << c << " at " << cur;
+          }
+        }
+      }
+    }
+  }
+  // Most of them take the integer path: the test is no test of the other.
+  EXPECT_GT(integer_paths, 2 * 129 * 10 * 7 * 3 / 4);
+}
+
+TEST(PreparedAdvance, AddsAsTheExtendedSumNearTheRoundingEdges) {
+  // Advances of every exponent the integer path takes, their fraction just
+  // above 0, just below 1 and in between, of both signs, added to numbers
+  // that put the sum in every binade up to 2^32, just either side of its
+  // powers of two: where the rounded sum can reach the next integer.
+  const std::vector<int32_t> points = sample_points();
+  size_t checked = 0;
+  for (int exponent = -2; exponent <= 32; ++exponent) {
+    const int fraction_bits = 63 - exponent;
+    for (int pattern = 0; pattern < 12; ++pattern) {
+      uint64_t fraction = 0;
+      if (fraction_bits > 0 && fraction_bits < 64) {
+        const uint64_t unit = uint64_t{1} << fraction_bits;
+        const uint64_t patterns[] = {0, 1, 2, 3, unit - 1, unit - 2, unit - 3, unit / 2, unit / 2 + 1,
+                                     unit / 2 - 1, unit / 3, unit - (unit >> 20)};
+        fraction = patterns[pattern];
+      }
+      for (uint64_t whole_bits : {uint64_t{0}, uint64_t{0x5A5A5A5A5A5A5A5Au}}) {
+        for (bool negative : {false, true}) {
+          uint64_t significand = (uint64_t{1} << 63) | whole_bits;
+          if (fraction_bits > 0 && fraction_bits < 64) {
+            significand = (significand & ~((uint64_t{1} << fraction_bits) - 1)) | fraction;
+          }
+          const Extended a = Extended::from_x87_bits(
+              {static_cast<uint16_t>((negative ? 0x8000 : 0) | (16383 + exponent)), significand});
+          const PreparedAdvance prepared(a);
+          EXPECT_EQ(prepared.integer_path(), exponent >= 0 && exponent <= 30);
+          const int64_t whole = a.trunc();
+          std::vector<int32_t> sums = points;
+          for (int j = 0; j <= 32; ++j) {
+            for (int64_t d = -2; d <= 2; ++d) {
+              for (int64_t target : {(int64_t{1} << j) + d, -(int64_t{1} << j) + d}) {
+                const int64_t cur = target - whole;
+                if (cur >= INT32_MIN && cur <= INT32_MAX) sums.push_back(static_cast<int32_t>(cur));
+              }
+            }
+          }
+          for (int32_t cur : sums) {
+            ASSERT_EQ(prepared.add_to(cur), advance_point(cur, a))
+                << "exponent " << exponent << " pattern " << pattern << " negative " << negative << " at " << cur;
+            ++checked;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 100000u);
+}
+
+TEST(PreparedAdvance, AddsAsTheExtendedSumForSpecialValues) {
+  const std::vector<int32_t> points = sample_points();
+  const Extended specials[] = {
+      Extended(),
+      -Extended(),
+      Extended::from_double(0.25),
+      Extended::from_double(-0.75),
+      Extended::from_double(2147483648.0),
+      Extended::from_double(-3e9),
+      Extended::from_double(1e300),
+      Extended::from_double(std::numeric_limits<double>::infinity()),
+      Extended::from_double(-std::numeric_limits<double>::infinity()),
+      Extended::from_double(std::numeric_limits<double>::quiet_NaN()),
+      Extended::from_double(std::numeric_limits<double>::denorm_min()),
+  };
+  for (const Extended& a : specials) {
+    const PreparedAdvance prepared(a);
+    EXPECT_FALSE(prepared.integer_path());
+    for (int32_t cur : points) ASSERT_EQ(prepared.add_to(cur), advance_point(cur, a)) << cur;
+  }
+}
+
+// The S record worked out directly, a character at a time, from the
+// attributes: the lead-in, the moves, the print commands, the bold strikes
+// and the advance by the width of each character.
+struct DirectText {
+  char font = '0';
+  char style = '0';
+  int32_t size = 10;
+  double spacing = 0;
+  int32_t direction = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t hatch_pitch = 10;
+
+  static std::string number(int32_t v) { return std::to_string(static_cast<int16_t>(v)); }
+  std::string move() const { return "M" + number(x) + "," + number(y) + "\r\n"; }
+
+  std::string draw(std::string_view text) {
+    const int32_t lead_in = trunc_to_int32(Extended::from_int(size) * Extended::from_double(0.1) *
+                                           Extended::from_float(STEPS_PER_POINT));
+    std::string out;
+    for (const char c : text) {
+      if (direction == 0) x += lead_in;
+      const std::string origin = move();
+      out += origin + "P" + c + "\r\n";
+      if (style == '1' || style == '3') {
+        for (int32_t k = 1; k <= 2; ++k) {
+          const std::string shift = number(hatch_pitch * k);
+          out += origin + (direction == 0 ? "R" + shift + ",0" : "R0," + shift) + "\r\n" + "P" + c + "\r\n";
+        }
+      }
+      int32_t& along = direction == 0 ? x : y;
+      along = advance_point(along, text_advance(font, size, spacing, c));
+      out += move();
+      if (direction == 0) x -= lead_in;
+    }
+    return out;
+  }
+};
+
+TEST(TextRecord, AdvancesFollowEveryFontRecord) {
+  // One stream: texts before any F record, then F records changing one
+  // attribute at a time (size, spacing, font, style, direction) or none,
+  // each followed by texts.  Each text is checked against the direct
+  // computation, so an advance kept from before an F record would show.
+  struct Font {
+    char font;
+    char style;
+    int32_t size;
+    const char* spacing;
+    int32_t direction;
+  };
+  const Font fonts[] = {
+      {'0', '0', 10, "0", 0},   {'0', '0', 12, "0", 0},    {'0', '0', 12, "0.5", 0},  {'4', '0', 12, "0.5", 0},
+      {'0', '0', 12, "0.5", 0}, {'0', '1', 12, "0.5", 0},  {'0', '1', 12, "0.5", 1},  {'2', '3', 12, "0.5", 1},
+      {'2', '3', 12, "0.5", 1}, {'1', '2', 30, "-1.5", 0}, {'1', '2', -30, "-1.5", 0}, {'3', '0', 0, "0", 0},
+      {'0', '0', 0, "-0", 0},   {'0', '0', 7, "1e99", 0},  {'0', '0', 7, "0", -1},    {'4', '1', 400, "3.25", 0},
+  };
+  const std::string texts[] = {"Ab", "|fmI1A.", "The quick (brown) fox; 12.5% & \x80\x01 more", "W"};
+  std::string records;
+  std::string expected;
+  DirectText direct;
+  const auto add_texts = [&](int32_t at_x, int32_t at_y) {
+    // The move record sets the point in metafile units: 0.01 mm, 2.5 per step.
+    records += "M,2," + std::to_string(at_x * 10 / 4) + "," + std::to_string(29500 - at_y * 10 / 4) + ",\n";
+    expected += "M" + std::to_string(at_x) + "," + std::to_string(at_y) + "\r\n";
+    direct.x = at_x;
+    direct.y = at_y;
+    for (const std::string& text : texts) {
+      records += "S,-1," + text + ",\n";
+      expected += direct.draw(text);
+    }
+  };
+  add_texts(100, 200);
+  for (const Font& f : fonts) {
+    records += "F,6," + std::string(1, f.font) + "," + std::string(1, f.style) + "," + std::to_string(f.size) + "," +
+               f.spacing + ",7," + std::to_string(f.direction) + ",\n";
+    direct.font = f.font;
+    direct.style = f.style;
+    direct.size = f.size;
+    direct.spacing = std::strtod(f.spacing, nullptr);
+    direct.direction = f.direction;
+    expected += test::plot("F,6," + std::string(1, f.font) + "," + std::string(1, f.style) + "," +
+                           std::to_string(f.size) + "," + f.spacing + ",7," + std::to_string(f.direction) + ",\n");
+    add_texts(1000, 2000);
+  }
+  EXPECT_EQ(plot(records), expected);
+}
+
+TEST(TextRecord, DeviceGetsTheSameBytes) {
+  // To a printer port the lines of a text go out one by one, to a file in
+  // batches; the bytes are the same.  Long bold texts along both axes, with
+  // characters that look like line ends, and Kanji texts.
+  std::string long_text;
+  for (int i = 0; i < 250; ++i) long_text += static_cast<char>(i % 7 == 0 ? 'P' : i % 11 == 0 ? '\r' : 'a' + i % 26);
+  const std::string records = std::string("I,0,\n") + std::string(AT_100_200) + "S,-1," + long_text +
+                              ",\nF,6,0,1,10,0,7,0,\nS,-1," + long_text + ",\nF,6,4,3,-12,0.5,2,1,\nS,-1," +
+                              long_text + ",\nS,-1,\\r\\n,\nK,-1,\x8A\xBF\x8E\x9A,\nF,6,0,0,10,0,7,0,\nK,-1,\x8A\xBF,\nE\n";
+  test::TempDir dir;
+  const std::string in = dir.write("in.kmf", std::string(test::KMF_HEAD) + records);
+  DevicePaths devices;
+  devices.prn = dir.write("lp0", "");
+  ASSERT_EQ(test::run({in, "PRN"}, devices).status, 0);
+  const std::string file = dir.file("out.plt");
+  ASSERT_EQ(test::run({in, file}).status, 0);
+  const std::string expected = plot(records);
+  EXPECT_GT(expected.size(), 20000u);
+  EXPECT_EQ(test::read_file(devices.prn), expected);
+  EXPECT_EQ(test::read_file(file), expected);
+}
+
+TEST(PackNumber, MatchesFormatNumber) {
+  std::vector<int32_t> values = {INT32_MIN, INT32_MIN + 1, INT32_MAX, -65536, 65535, 65536, 98304, -98305};
+  for (int32_t v = -40000; v <= 70000; ++v) values.push_back(v);
+  for (const int32_t v : values) {
+    char formatted[16];
+    const size_t size = format_number(v, formatted);
+    const PackedBytes packed = pack_number(v);
+    ASSERT_EQ(packed.size, size) << v;
+    char unpacked[8];
+    for (size_t i = 0; i < 8; ++i) unpacked[i] = static_cast<char>(packed.bytes >> (8 * i));
+    ASSERT_EQ(std::string_view(unpacked, packed.size), std::string_view(formatted, size)) << v;
+    // Nothing beyond the number.
+    ASSERT_EQ(packed.size == 8 ? 0 : packed.bytes >> (8 * packed.size), 0u) << v;
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "text/text_cache.h"
+
 namespace kmf2pl {
 
 // Before the first I record the fields hold what an I record sets, so an
@@ -23,6 +25,9 @@ struct PlotState {
   int32_t font_size = 10;
   double char_spacing = 0.0;
   int32_t text_direction = 0;
+  // Derived from the text attributes by the text records, which check it
+  // against them before use.
+  TextCache text_cache;
 };
 
 }  // namespace kmf2pl

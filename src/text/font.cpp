@@ -1,6 +1,8 @@
 // F: font selection, and the size command and bold shift that S and K share.
 #include "text/font.h"
 
+#include <string_view>
+
 #include "metafile/conversion.h"
 #include "numeric/decimal.h"
 #include "numeric/int_arith.h"
@@ -37,39 +39,51 @@ double font_char_size(char font_code, char font_style, int32_t size) {
   return (Extended::from_int(size) * Extended::from_double(font_factor(font_code, font_style))).to_double();
 }
 
-void send_size_command(Conversion& cx, Extended t) {
+size_t format_size_command(Extended t, char* out) {
   int64_t whole = t.trunc();
   // The hundredths come from t rounded to a double, then scaled.  They are
   // taken from the full product, so they stay right for sizes where t * 100
   // passes the 16-bit range.
   int64_t hundredths = (Extended::from_double(t.to_double()) * Extended::from_int(100)).trunc();
-  CommandBuffer& line = begin_line(cx).byte('S');
+  size_t n = 0;
+  out[n++] = 'S';
   // A negative size goes out as one signed decimal ("S-2.80"), not with a
   // sign on both parts.
   if (t < Extended()) {
-    line.byte('-');
+    out[n++] = '-';
     whole = -whole;
     hundredths = -hundredths;
   }
   // |t| stays below 14000 for every 16-bit font size, so the integer part
   // is never reduced by the number rule.
   const int digits = static_cast<int>(hundredths % 100);
-  line.number(static_cast<int32_t>(whole))
-      .byte('.')
-      .byte(static_cast<char>('0' + digits / 10))
-      .byte(static_cast<char>('0' + digits % 10));
+  n += format_number(static_cast<int32_t>(whole), out + n);
+  out[n++] = '.';
+  out[n++] = static_cast<char>('0' + digits / 10);
+  out[n++] = static_cast<char>('0' + digits % 10);
+  return n;
+}
+
+void send_size_command(Conversion& cx, Extended t) {
+  char command[SIZE_COMMAND_CHARS];
+  begin_line(cx).text(std::string_view(command, format_size_command(t, command)));
   send_line(cx);
 }
 
-void send_strike_shift(Conversion& cx, int32_t k) {
-  const int32_t shift = wrap_mul(cx.settings.hatch_pitch, k);
-  CommandBuffer& line = begin_line(cx).byte('R');
-  if (cx.state.text_direction == 0) {
-    line.number(shift).text(",0");
+size_t format_strike_shift(bool along_x, int32_t hatch_pitch, int32_t k, char* out) {
+  const int32_t shift = wrap_mul(hatch_pitch, k);
+  size_t n = 0;
+  out[n++] = 'R';
+  if (along_x) {
+    n += format_number(shift, out + n);
+    out[n++] = ',';
+    out[n++] = '0';
   } else {
-    line.text("0,").number(shift);
+    out[n++] = '0';
+    out[n++] = ',';
+    n += format_number(shift, out + n);
   }
-  send_line(cx);
+  return n;
 }
 
 void set_font(Conversion& cx, const MetaRecord& record) {

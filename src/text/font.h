@@ -2,6 +2,7 @@
 // that the text records share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "numeric/extended.h"
@@ -19,12 +20,18 @@ double font_char_size(char font_code, char font_style, int32_t size);
 
 // "S", the integer part of t, ".", the hundredths of t as two digits.
 void send_size_command(Conversion& cx, Extended t);
+// The same command written into out (at least SIZE_COMMAND_CHARS bytes),
+// without the CR LF; returns its length.
+inline constexpr size_t SIZE_COMMAND_CHARS = 16;
+size_t format_size_command(Extended t, char* out);
 
 // Styles '1' and '3' are bold: each strike is repeated twice more, shifted.
 constexpr bool is_bold(char font_style) { return font_style == '1' || font_style == '3'; }
 
 // The shift of bold strike k (1 or 2) along the writing direction:
-// "R" hatch_pitch*k ",0", or "R0," hatch_pitch*k when writing along +y.
-void send_strike_shift(Conversion& cx, int32_t k);
+// "R" hatch_pitch*k ",0", or "R0," hatch_pitch*k when writing along +y,
+// written into out (at least 16 bytes) without the CR LF; returns its
+// length.
+size_t format_strike_shift(bool along_x, int32_t hatch_pitch, int32_t k, char* out);
 
 }  // namespace kmf2pl

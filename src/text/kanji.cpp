@@ -1,5 +1,6 @@
 // K: Japanese text, sent whole between the plotter's Kanji-in and Kanji-out
 // sequences.
+#include <cstring>
 #include <string_view>
 
 #include "metafile/conversion.h"
@@ -7,6 +8,7 @@
 #include "text/font.h"
 #include "text/metrics.h"
 #include "text/sjis.h"
+#include "text/text_cache.h"
 #include "text/text.h"
 
 namespace kmf2pl {
@@ -25,15 +27,100 @@ constexpr double KANJI_POINT_MM = 0.5292;
 // Advance of one Kanji character as a fraction of the font size.
 constexpr double KANJI_ADVANCE = 0.8;
 
+// The constants of the advance, converted once.
+Extended kanji_advance_factor() {
+  static const Extended factor = Extended::from_double(KANJI_ADVANCE);
+  return factor;
+}
+Extended steps_per_point() {
+  static const Extended steps = Extended::from_float(STEPS_PER_POINT);
+  return steps;
+}
+
 int32_t baseline_offset(int32_t font_size) {
   const double t = (Extended::from_int(font_size) * Extended::from_double(BASELINE_FACTOR)).to_double();
   return low16(trunc_to_int32(Extended::from_double(t) * Extended::from_double(BASELINE_SCALE) /
                               Extended::from_double(BASELINE_STEP_MM)));
 }
 
-void send_kanji_print(Conversion& cx, std::string_view jis) {
-  begin_line(cx).byte('P').text(KANJI_IN).text(jis).text(KANJI_OUT);
-  send_line(cx);
+// The baseline offset and the size command of the plot state's cache,
+// worked out again when the font code, style or size is not the one they
+// were worked out for.
+const KanjiMetrics& current_kanji_metrics(PlotState& st) {
+  KanjiMetrics& cache = st.text_cache.kanji;
+  if (!cache.valid || cache.font_code != st.font_code || cache.font_style != st.font_style ||
+      cache.font_size != st.font_size) {
+    cache.valid = true;
+    cache.font_code = st.font_code;
+    cache.font_style = st.font_style;
+    cache.font_size = st.font_size;
+    cache.baseline_offset = baseline_offset(st.font_size);
+    cache.size_command_length = static_cast<uint8_t>(format_size_command(
+        Extended::from_double(font_char_size(st.font_code, st.font_style, st.font_size)) *
+            Extended::from_double(KANJI_POINT_MM),
+        cache.size_command));
+  }
+  return cache;
+}
+
+// The lines of one K record, put together in place in the output channel
+// and then sent: at once to a file, memory or nowhere, one by one to a
+// printer port or serial device, as every handler sends them.
+class KanjiLines {
+ public:
+  // The longest record: three print commands of the longest JIS string and
+  // seven short lines.
+  static constexpr size_t MAX_LINES = 10;
+  static constexpr size_t SIZE = 3 * (1 + 2 + (JIS_BUFFER_SIZE - 2) + 2 + 2) + 7 * 32;
+
+  explicit KanjiLines(Conversion& cx)
+      : cx_(cx), per_line_(cx.out.is_device()), data_(per_line_ ? device_lines_ : cx.out.reserve(SIZE)) {}
+  KanjiLines(const KanjiLines&) = delete;
+  KanjiLines& operator=(const KanjiLines&) = delete;
+
+  KanjiLines& text(std::string_view s) {
+    std::memcpy(data_ + size_, s.data(), s.size());
+    size_ += s.size();
+    return *this;
+  }
+  KanjiLines& byte(char c) {
+    data_[size_++] = c;
+    return *this;
+  }
+  KanjiLines& number(int32_t v) {
+    size_ += format_number(v, data_ + size_);
+    return *this;
+  }
+  void end_line() {
+    ends_[count_++] = size_;
+    text(CRLF);
+  }
+
+  void send() {
+    if (!per_line_) {
+      cx_.out.commit(size_);
+      return;
+    }
+    size_t start = 0;
+    for (size_t k = 0; k < count_; ++k) {
+      begin_line(cx_).text(std::string_view(data_ + start, ends_[k] - start));
+      send_line(cx_);
+      start = ends_[k] + CRLF.size();
+    }
+  }
+
+ private:
+  Conversion& cx_;
+  const bool per_line_;
+  char* const data_;
+  size_t size_ = 0;
+  size_t count_ = 0;
+  size_t ends_[MAX_LINES];  // where each line's CR LF begins
+  char device_lines_[SIZE];
+};
+
+void put_kanji_print(KanjiLines& lines, std::string_view jis) {
+  lines.byte('P').text(KANJI_IN).text(jis).text(KANJI_OUT).end_line();
 }
 
 }  // namespace
@@ -49,53 +136,53 @@ void draw_kanji(Conversion& cx, const MetaRecord& record) {
   const bool along_x = st.text_direction == 0;
   int32_t origin_x = st.cur_x;
   int32_t origin_y = st.cur_y;
+  KanjiLines lines(cx);
 
   // The text sits below the current point (left of it along +y).  A
   // negative size gives a negative offset, sent as one signed number so
   // that the move stays readable ("R0,21", not "R0,--21").
-  const int32_t offset = baseline_offset(st.font_size);
+  const KanjiMetrics& metrics = current_kanji_metrics(st);
+  const int32_t offset = metrics.baseline_offset;
   if (along_x) {
-    CommandBuffer& line = begin_line(cx).text("R0,");
+    lines.text("R0,");
     if (offset >= 0) {
-      line.byte('-').number(offset);
+      lines.byte('-').number(offset);
     } else {
-      line.number(wrap_sub(0, offset));
+      lines.number(wrap_sub(0, offset));
     }
-    send_line(cx);
+    lines.end_line();
     origin_y = wrap_sub(origin_y, offset);
   } else {
-    begin_line(cx).byte('R').number(offset).text(",0");
-    send_line(cx);
+    lines.byte('R').number(offset).text(",0").end_line();
     origin_x = wrap_add(origin_x, offset);
   }
 
-  send_size_command(cx, Extended::from_double(font_char_size(st.font_code, st.font_style, st.font_size)) *
-                            Extended::from_double(KANJI_POINT_MM));
+  lines.text(std::string_view(metrics.size_command, metrics.size_command_length)).end_line();
 
   // The conversion depends on the text alone, so the bold strikes reuse it.
   char jis[JIS_BUFFER_SIZE];
   const std::string_view jis_text(jis, sjis_to_jis(text, jis));
-  send_kanji_print(cx, jis_text);
+  put_kanji_print(lines, jis_text);
   if (is_bold(st.font_style)) {
     for (int32_t k = 1; k <= 2; ++k) {
-      begin_line(cx).byte('M').point(origin_x, origin_y);
-      send_line(cx);
-      send_strike_shift(cx, k);
-      send_kanji_print(cx, jis_text);
+      lines.byte('M').number(origin_x).byte(',').number(origin_y).end_line();
+      char shift[16];
+      lines.text(std::string_view(shift, format_strike_shift(along_x, cx.settings.hatch_pitch, k, shift))).end_line();
+      put_kanji_print(lines, jis_text);
     }
   }
 
   // Counted in bytes, so invalid pairs advance as far as valid ones; the
   // spacing is added once for the whole text.
   const int32_t characters = static_cast<int32_t>(text.size() / 2);
-  const Extended advance =
-      (Extended::from_int(wrap_mul(characters, st.font_size)) * Extended::from_double(KANJI_ADVANCE) +
-       Extended::from_double(st.char_spacing)) *
-      Extended::from_float(STEPS_PER_POINT);
   int32_t& along = along_x ? st.cur_x : st.cur_y;
+  const Extended advance =
+      (Extended::from_int(wrap_mul(characters, st.font_size)) * kanji_advance_factor() +
+       Extended::from_double(st.char_spacing)) *
+      steps_per_point();
   along = advance_point(along, advance);
-  begin_line(cx).byte('M').point(st.cur_x, st.cur_y);
-  send_line(cx);
+  lines.byte('M').number(st.cur_x).byte(',').number(st.cur_y).end_line();
+  lines.send();
 }
 
 }  // namespace kmf2pl

@@ -1,24 +1,149 @@
 // S: single-byte text, placed character by character.
+#include <bit>
+#include <cstring>
+#include <string_view>
+
 #include "metafile/conversion.h"
 #include "numeric/int_arith.h"
 #include "text/font.h"
 #include "text/metrics.h"
+#include "text/packed_line.h"
 #include "text/text.h"
+#include "text/text_cache.h"
 
 namespace kmf2pl {
 namespace {
 
 constexpr double LEAD_IN_POINTS = 0.1;
 
-void send_move(Conversion& cx, int32_t x, int32_t y) {
-  begin_line(cx).byte('M').point(x, y);
-  send_line(cx);
+// The advances of the plot state's cache, worked out again when the font
+// size or the spacing is not the one they were worked out for.
+TextAdvances& current_advances(PlotState& st) {
+  TextAdvances& cache = st.text_cache.text;
+  const uint64_t spacing_bits = std::bit_cast<uint64_t>(st.char_spacing);
+  if (!cache.valid || cache.font_size != st.font_size || cache.spacing_bits != spacing_bits) {
+    cache.valid = true;
+    cache.font_size = st.font_size;
+    cache.spacing_bits = spacing_bits;
+    cache.ready = 0;
+    // A tenth of the font size goes before every character written along +x.
+    cache.lead_in = trunc_to_int32(Extended::from_int(st.font_size) * Extended::from_double(LEAD_IN_POINTS) *
+                                   Extended::from_float(STEPS_PER_POINT));
+  }
+  return cache;
 }
 
-void send_print(Conversion& cx, char c) {
-  begin_line(cx).byte('P').byte(c);
-  send_line(cx);
+// a = (w + char_spacing) * 14.1, w = size * factor as a double.
+[[gnu::noinline]] void work_out_advance(TextAdvances& cache, double spacing, int width_class) {
+  const double width =
+      (Extended::from_int(cache.font_size) * Extended::from_double(width_factor(width_class))).to_double();
+  cache.advances[width_class] = PreparedAdvance(
+      (Extended::from_double(width) + Extended::from_double(spacing)) * Extended::from_float(STEPS_PER_POINT));
+  cache.ready |= uint32_t{1} << width_class;
 }
+
+const PreparedAdvance& class_advance(TextAdvances& cache, double spacing, int width_class) {
+  if ((cache.ready & (uint32_t{1} << width_class)) == 0) work_out_advance(cache, spacing, width_class);
+  return cache.advances[width_class];
+}
+
+// Room for any line of the S record and its CR LF ("M-32768,-32768"):
+// lines are stored 16 bytes at a time.
+constexpr size_t LINE_ROOM = 16;
+
+constexpr PackedBytes byte_of(char c) { return {static_cast<uint8_t>(c), 1}; }
+
+// The move command "M" x "," y and CR LF, of which only one coordinate
+// changes from character to character: x when writing along +x, y along
+// +y.  The other is formatted once.
+class MoveLine {
+ public:
+  MoveLine(bool along_x, int32_t fixed) : along_x_(along_x) {
+    if (along_x_) {
+      fixed_ = PackedLine::join(byte_of(',') + pack_number(fixed), PackedLine(PACKED_CRLF));
+    } else {
+      prefix_ = byte_of('M') + pack_number(fixed) + byte_of(',');
+    }
+  }
+
+  PackedLine at(int32_t along) const {
+    if (along_x_) return PackedLine::join(byte_of('M') + pack_number(along), fixed_);
+    return PackedLine::join(prefix_, PackedLine(pack_number(along) + PACKED_CRLF));
+  }
+
+ private:
+  bool along_x_;
+  PackedLine fixed_;     // along +x: "," y CR LF
+  PackedBytes prefix_;  // along +y: "M" x ","
+};
+
+// Puts a line at p; returns its end.
+char* put_line(char* p, const PackedLine& line) { return line.store(p); }
+
+// The print command "P" c and CR LF.
+PackedLine print_line(char c) { return PackedLine(byte_of('P') + byte_of(c) + PACKED_CRLF); }
+char* put_print(char* p, const PackedLine& print) { return print.store_short(p); }
+
+// The most one character puts: four moves, two shifts and three prints
+// when bold, and the room that the last copy may write beyond its line.
+constexpr size_t CHARACTER_ROOM = 4 * (14 + 2) + 2 * (9 + 2) + 3 * 4 + LINE_ROOM;
+static_assert(14 + 2 <= LINE_ROOM);
+
+// The lines of one S record, put together a character at a time in place
+// in the output channel and handed on a batch at a time: the same bytes in
+// the same order, with no copy on the way to a file.  A printer port or
+// serial device gets each line on its own instead, as every handler sends
+// them.
+class LineBatch {
+ public:
+  explicit LineBatch(Conversion& cx) : cx_(cx), per_line_(cx.out.is_device()) { start(); }
+  LineBatch(const LineBatch&) = delete;
+  LineBatch& operator=(const LineBatch&) = delete;
+  ~LineBatch() { send(end_); }
+
+  // Where the next character's lines go: CHARACTER_ROOM bytes.
+  char* end() const { return end_; }
+  // The lines of a character, from end() to p, are made; returns end().
+  char* made(char* p) {
+    if (per_line_ || p > data_ + (BATCH_SIZE - CHARACTER_ROOM)) return send(p);
+    end_ = p;
+    return p;
+  }
+
+ private:
+  static constexpr size_t BATCH_SIZE = 4096;
+  static constexpr size_t DEVICE_BATCH_SIZE = 2 * CHARACTER_ROOM;
+
+  void start() {
+    data_ = per_line_ ? device_lines_ : cx_.out.reserve(BATCH_SIZE);
+    end_ = data_;
+  }
+
+  // Sends the lines up to p and starts the next batch.
+  char* send(const char* p) {
+    if (p == data_) return data_;
+    if (per_line_) {
+      for (const char* line = data_; line != p;) {
+        // A print line is "P" and any one byte; no other line holds a CR.
+        const char* line_end = *line == 'P' ? line + 2 : static_cast<const char*>(std::memchr(line, '\r', LINE_ROOM));
+        begin_line(cx_).text(std::string_view(line, static_cast<size_t>(line_end - line)));
+        send_line(cx_);
+        line = line_end + CRLF.size();
+      }
+    } else {
+      cx_.out.commit(static_cast<size_t>(p - data_));
+    }
+    start();
+    return data_;
+  }
+
+  Conversion& cx_;
+  const bool per_line_;
+  char* data_ = nullptr;
+  char* end_ = nullptr;
+  // A device's lines, one character at a time.
+  char device_lines_[DEVICE_BATCH_SIZE];
+};
 
 }  // namespace
 
@@ -26,35 +151,66 @@ void draw_text(Conversion& cx, const MetaRecord& record) {
   // An S line in numeric form has an empty text and so draws nothing.
   std::string_view text = record.text_view();
   text = text.substr(0, text.find('\0'));
+  if (text.empty()) return;
 
   PlotState& st = cx.state;
+  TextAdvances& advances = current_advances(st);
+  const WidthClasses& classes = width_classes(st.font_code);
+  const double spacing = st.char_spacing;
   const bool along_x = st.text_direction == 0;
-  // A tenth of the font size goes before every character written along +x.
-  const int32_t lead_in = trunc_to_int32(Extended::from_int(st.font_size) * Extended::from_double(LEAD_IN_POINTS) *
-                                         Extended::from_float(STEPS_PER_POINT));
-  for (const char c : text) {
-    if (along_x) st.cur_x = wrap_add(st.cur_x, lead_in);
-    const int32_t origin_x = st.cur_x;
-    const int32_t origin_y = st.cur_y;
-    send_move(cx, origin_x, origin_y);
-    // Control characters and bytes of 0x80 and above go out as they are.
-    send_print(cx, c);
+  const int32_t lead_in = along_x ? advances.lead_in : 0;
+
+  // For each character: the move to its origin, the print command (bold:
+  // twice more the move, the shift and the print), the advance, and the
+  // move to the end of the advance.  That end, less the lead-in along +x,
+  // is the current point, and the next character's origin is it plus the
+  // lead-in again: the move that ends a character is the move that begins
+  // the next one.
+  int32_t& along = along_x ? st.cur_x : st.cur_y;
+  int32_t point = wrap_add(along, lead_in);
+  const MoveLine moves(along_x, along_x ? st.cur_y : st.cur_x);
+  PackedLine move = moves.at(point);
+
+  {
+    LineBatch lines(cx);
+    char* out = lines.end();
     if (is_bold(st.font_style)) {
-      for (int32_t k = 1; k <= 2; ++k) {
-        send_move(cx, origin_x, origin_y);
-        send_strike_shift(cx, k);
-        send_print(cx, c);
+      // "R" ... and CR LF.
+      const auto strike = [&](int32_t k) {
+        char line[LINE_ROOM];
+        size_t size = format_strike_shift(along_x, cx.settings.hatch_pitch, k, line);
+        line[size++] = '\r';
+        line[size++] = '\n';
+        return PackedLine::from_text(line, size);
+      };
+      const PackedLine strike_1 = strike(1);
+      const PackedLine strike_2 = strike(2);
+      for (const char c : text) {
+        // Control characters and bytes of 0x80 and above go out as they are.
+        const PackedLine print = print_line(c);
+        out = put_line(out, move);
+        out = put_print(out, print);
+        out = put_line(out, move);
+        out = put_line(out, strike_1);
+        out = put_print(out, print);
+        out = put_line(out, move);
+        out = put_line(out, strike_2);
+        out = put_print(out, print);
+        point = class_advance(advances, spacing, classes[c]).add_to(point);
+        move = moves.at(point);
+        out = lines.made(put_line(out, move));
+      }
+    } else {
+      for (const char c : text) {
+        out = put_line(out, move);
+        out = put_print(out, print_line(c));
+        point = class_advance(advances, spacing, classes[c]).add_to(point);
+        move = moves.at(point);
+        out = lines.made(put_line(out, move));
       }
     }
-
-    const double width = char_width(st.font_code, st.font_size, c);
-    const Extended advance =
-        (Extended::from_double(width) + Extended::from_double(st.char_spacing)) * Extended::from_float(STEPS_PER_POINT);
-    int32_t& along = along_x ? st.cur_x : st.cur_y;
-    along = advance_point(along, advance);
-    send_move(cx, st.cur_x, st.cur_y);
-    if (along_x) st.cur_x = wrap_sub(st.cur_x, lead_in);
   }
+  along = wrap_sub(point, lead_in);
 }
 
 }  // namespace kmf2pl

@@ -1,0 +1,44 @@
+// What the text records work out from the font attributes, kept in the plot
+// state while the attributes stay.  Each part records the attribute values
+// it was worked out from and is worked out again when a text record finds
+// them changed, whatever changed them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text/font.h"
+#include "text/metrics.h"
+
+namespace kmf2pl {
+
+// The S record: the lead-in and, for each width class, the advance in
+// steps, (size * factor + spacing) * 14.1.  They depend on the font size
+// and the spacing alone; the font code only picks the classes.
+struct TextAdvances {
+  bool valid = false;
+  int32_t font_size = 0;
+  uint64_t spacing_bits = 0;  // char_spacing's bits: -0.0 and NaNs kept apart
+  int32_t lead_in = 0;
+  uint32_t ready = 0;  // bit k: advances[k] is worked out
+  PreparedAdvance advances[WIDTH_CLASS_COUNT];
+};
+
+// The K record: the baseline offset and the Kanji size command, which
+// depend on the font code, style and size.
+struct KanjiMetrics {
+  bool valid = false;
+  char font_code = 0;
+  char font_style = 0;
+  int32_t font_size = 0;
+  int32_t baseline_offset = 0;
+  uint8_t size_command_length = 0;
+  char size_command[SIZE_COMMAND_CHARS] = {};
+};
+
+struct TextCache {
+  TextAdvances text;
+  KanjiMetrics kanji;
+};
+
+}  // namespace kmf2pl
