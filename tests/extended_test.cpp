@@ -409,6 +409,8 @@ int64_t trunc_long_double(long double v) {
   return static_cast<int64_t>(v);
 }
 
+#endif
+
 class SplitMix64 {
  public:
   explicit SplitMix64(uint64_t seed) : state_(seed) {}
@@ -488,6 +490,8 @@ class OperandSource {
   // few places into the denormals.
   std::pair<Extended, Extended> pair() {
     switch (rng_.next() % 8) {
+      case 2:
+        return edge_pair();
       case 0: {
         const int64_t e = rng_.range(-70, 70);
         const Extended a = make(e, rng_.next() % 2 ? top_bit : significand());
@@ -506,6 +510,44 @@ class OperandSource {
       default: {
         const Extended a = any();
         return {a, partner(a)};
+      }
+    }
+  }
+
+  // Pairs at the edges of what the operators handle inline: a product or
+  // quotient with its exponent a few places from the least normal exponent
+  // or from overflow, denormal operands with a normal result, and addends
+  // 62 to 65 places apart, also next to the ends of the range.
+  std::pair<Extended, Extended> edge_pair() {
+    constexpr int64_t least = -16382, greatest = 16383;  // the normal exponents
+    const int64_t near = rng_.range(-4, 4);
+    const int64_t target = (rng_.next() % 2 ? least : greatest) + near;
+    switch (rng_.next() % 5) {
+      case 0: {
+        const int64_t ea = rng_.range(-8000, 8000);
+        return {make(ea, significand()), make(target - ea, significand())};
+      }
+      case 1: {
+        // ea - eb = target, both within the normal exponents.
+        const int64_t ea = target < 0 ? rng_.range(-200, 1) : rng_.range(0, 200);
+        return {make(ea, significand()), make(ea - target, significand())};
+      }
+      case 2: {
+        // A denormal and an operand that brings the product or quotient
+        // back near 1, or near either end of the range.
+        const Extended d = x87({sign(), significand() >> (rng_.next() % 64)});
+        const int64_t eb = rng_.next() % 2 ? rng_.range(16300, 16383) : rng_.range(-16382, -16300);
+        return rng_.next() % 2 ? std::pair{d, make(eb, significand())}
+                               : std::pair{make(eb, significand()), d};
+      }
+      default: {
+        static constexpr int64_t places[] = {0, 1, 2, 61, 62, 63, 64, 65, 66, 127, 128};
+        const int64_t ea = rng_.next() % 2 ? rng_.range(-70, 70)
+                           : rng_.next() % 2 ? least + 128 + near
+                                             : greatest - 2 + near;
+        const uint64_t sig = significand();
+        const uint64_t partner_sig = rng_.next() % 2 ? sig : significand();
+        return {make(ea, sig), make(ea - places[rng_.next() % 11], partner_sig)};
       }
     }
   }
@@ -575,8 +617,6 @@ class OperandSource {
   unsigned next_ = 0;
 };
 
-#endif
-
 TEST(ExtendedCrossCheck, MatchesX87LongDouble) {
 #ifndef KMF2PL_HAVE_X87_LONG_DOUBLE
   GTEST_SKIP() << "long double is not the x87 80-bit format on this host";
@@ -645,6 +685,110 @@ TEST(ExtendedCrossCheck, MatchesX87LongDouble) {
   }
   EXPECT_EQ(failures, 0) << "seed " << seed;
 #endif
+}
+
+// ---------------------------------------------------------------------------
+// The operators' inline paths against the general code, on every host.
+
+::testing::AssertionResult same_result(Extended got, Extended want) {
+  const Bits g = got.to_x87_bits(), w = want.to_x87_bits();
+  if (same(g, w) && got.is_nan() == want.is_nan()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << hex(g) << ", want " << hex(w);
+}
+
+// All four operators on a and b, each against the general code.
+int count_mismatches(Extended a, Extended b) {
+  int mismatches = 0;
+  const auto expect = [&](const char* op, Extended got, Extended want) {
+    const ::testing::AssertionResult result = same_result(got, want);
+    if (!result && ++mismatches <= 3) {
+      ADD_FAILURE() << hex(a.to_x87_bits()) << op << hex(b.to_x87_bits()) << ": "
+                    << result.message();
+    }
+  };
+  expect(" + ", a + b, Extended::add_general(a, b));
+  expect(" - ", a - b, Extended::add_general(a, -b));
+  expect(" * ", a * b, Extended::multiply_general(a, b));
+  expect(" / ", a / b, Extended::divide_general(a, b));
+  return mismatches;
+}
+
+TEST(ExtendedInlinePaths, MatchGeneralCodeOnGeneratedOperands) {
+  constexpr uint64_t seed = 0x696E6C696E652D31u;
+  OperandSource source(seed);
+  int mismatches = 0;
+  for (int i = 0; i < 200000 && mismatches < 20; ++i) {
+    const auto [a, b] = i % 2 ? source.edge_pair() : source.pair();
+    mismatches += count_mismatches(a, b);
+    for (const Extended r : {a + b, a - b, a * b, a / b}) source.remember(r);
+  }
+  EXPECT_EQ(mismatches, 0) << "seed " << seed;
+}
+
+TEST(ExtendedInlinePaths, MatchGeneralCodeAtTheEdgesOfTheirRange) {
+  // Exponents from a few places outside to a few places inside each bound
+  // of the inline paths, with significands that round up, carry out of the
+  // top, tie, or cancel.
+  constexpr uint64_t top = uint64_t{1} << 63;
+  const uint64_t sigs[] = {top,         top + 1,     top + 0x80000000u, ~uint64_t{0},
+                           ~uint64_t{1}, 0xAAAAAAAAAAAAAAABu, 0xC000000000000000u,
+                           0x8000000100000000u, 0xFFFFFFFF00000000u, 0x80000000FFFFFFFFu};
+  const auto make = [](bool negative, int64_t exponent, uint64_t sig) {
+    if (exponent < -16382) exponent = -16382;
+    if (exponent > 16383) exponent = 16383;
+    return x87({static_cast<uint16_t>((negative ? 0x8000 : 0) | (exponent + 16383)), sig});
+  };
+  int mismatches = 0;
+  for (const int64_t bound : {-16382, -16381, -16318, -16254, 16381, 16382, 16383}) {
+    for (int64_t offset = -4; offset <= 4; ++offset) {
+      const int64_t target = bound + offset;
+      for (const uint64_t sa : sigs) {
+        for (const uint64_t sb : sigs) {
+          for (const bool negative : {false, true}) {
+            // Products and quotients with their exponents at target, and
+            // sums with the larger addend there.
+            const int64_t ea = target / 2;
+            mismatches += count_mismatches(make(false, ea, sa), make(negative, target - ea, sb));
+            const int64_t eq = target < 0 ? 0 : 1;
+            mismatches += count_mismatches(make(false, eq, sa), make(negative, eq - target, sb));
+            for (const int64_t places : {0, 1, 62, 63, 64, 65}) {
+              mismatches +=
+                  count_mismatches(make(false, target, sa), make(negative, target - places, sb));
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(ExtendedInlinePaths, DivisionByDigitsIsExact) {
+  // (hi:lo) = quotient * d + remainder with remainder < d, for divisors
+  // whose digit estimates are off by the most (low top digit, high low
+  // digit) and for random ones.
+  using extended_detail::divide_128_by_64;
+  using extended_detail::multiply_64x64;
+  SplitMix64 rng(0x6469766964653634u);
+  constexpr uint64_t top = uint64_t{1} << 63;
+  const uint64_t divisors[] = {top, top + 1, top | 0xFFFFFFFFu, 0x80000001FFFFFFFFu,
+                               ~uint64_t{0}, 0xFFFFFFFF00000000u, 0xC000000000000001u};
+  int failures = 0;
+  for (int i = 0; i < 100000; ++i) {
+    const uint64_t d = i < 7000 ? divisors[i % 7] : rng.next() | top;
+    uint64_t hi = rng.next() % d;
+    if (i % 3 == 0) hi = d - 1 - (rng.next() % 4);
+    if (i % 5 == 0) hi = d >> 1;
+    const uint64_t lo = i % 4 == 0 ? ~uint64_t{0} - (rng.next() % 4) : rng.next();
+    const auto [q, r] = divide_128_by_64(hi, lo, d);
+    const extended_detail::U128 p = multiply_64x64(q, d);
+    const uint64_t sum_lo = p.lo + r;
+    const uint64_t sum_hi = p.hi + (sum_lo < r ? 1 : 0);
+    if ((sum_hi != hi || sum_lo != lo || r >= d) && ++failures <= 10) {
+      ADD_FAILURE() << std::hex << hi << ":" << lo << " / " << d << " gave " << q << " rem " << r;
+    }
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // Polygon records: a KMF record in, the exact plotter stream out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "numeric/extended.h"
+#include "numeric/int_arith.h"
+#include "shapes/polygon_rings.h"
 #include "test_support.h"
 
 namespace kmf2pl {
@@ -216,6 +221,135 @@ TEST(PolygonFill, EveryCombination) {
 TEST(PolygonOutline, IgnoresFillSwitches) {
   EXPECT_EQ(plot("O,1,7,\nA,4,,,3,\nD,10,4,0,0,29500,75,29500,75,29425,0,29425,\n", {"-NF", "-FW"}),
             "J4\r\nM0,0\r\nD30,0,30,30,0,30\r\n");
+}
+
+// ---------------------------------------------------------------------------
+// The stepped ring points against the general extended code, point by point.
+
+// trunc(v - ((v - c) / ring_count) * j), every step by the general code.
+class GeneralRing {
+ public:
+  GeneralRing(int32_t v, int32_t centre, int32_t ring_count)
+      : vertex_(Extended::from_int(v)),
+        step_(Extended::divide_general(Extended::from_int(wrap_sub(v, centre)),
+                                       Extended::from_int(ring_count))) {}
+  int32_t at(int32_t ring) const {
+    const Extended offset = Extended::multiply_general(step_, Extended::from_int(ring));
+    return static_cast<int32_t>(Extended::add_general(vertex_, -offset).trunc());
+  }
+
+ private:
+  Extended vertex_, step_;
+};
+
+// Steps rings 1 to ring_count - 1 of vertices centre + offset, 21 at a time,
+// and counts the points that differ from the general code.
+int ring_mismatches(int32_t centre, const std::vector<int32_t>& offsets, int32_t ring_count) {
+  int mismatches = 0;
+  for (size_t first = 0; first < offsets.size(); first += MAX_POLYGON_VERTICES) {
+    const int n = static_cast<int>(std::min<size_t>(MAX_POLYGON_VERTICES, offsets.size() - first));
+    int32_t v[MAX_POLYGON_VERTICES + 1] = {centre};
+    std::vector<GeneralRing> general;
+    for (int i = 1; i <= n; ++i) {
+      v[i] = wrap_add(centre, offsets[first + static_cast<size_t>(i) - 1]);
+      general.emplace_back(v[i], centre, ring_count);
+    }
+    RingAxis axis(v, n, ring_count);
+    for (int32_t j = 1; j < ring_count; ++j) {
+      for (int i = 1; i <= n; ++i) {
+        const int32_t want = general[static_cast<size_t>(i) - 1].at(j);
+        const int32_t got = axis.next(i, j);
+        if (got != want && ++mismatches <= 5) {
+          ADD_FAILURE() << "centre " << centre << " vertex " << v[i] << " ring " << j << " of "
+                        << ring_count << ": got " << got << ", want " << want;
+        }
+        if (axis.at(i, j) != want && ++mismatches <= 5) {
+          ADD_FAILURE() << "general point, vertex " << v[i] << " ring " << j;
+        }
+      }
+    }
+  }
+  return mismatches;
+}
+
+uint64_t next_random(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15u);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+// Offsets that give exact quotients, whole-number points on some rings, or
+// neither: 0, +-1, multiples and fractions of the ring count, and random
+// ones up to the record span (and a few past it).
+std::vector<int32_t> ring_offsets(int32_t ring_count, uint64_t& state, int randoms) {
+  std::vector<int32_t> offsets = {0, 1, -1, 2, -2, 3, 26214, -26214, 65535, -65535};
+  for (const int32_t k : {1, 2, 3, 5, 7, 10}) {
+    offsets.push_back(k * ring_count);
+    offsets.push_back(-k * ring_count);
+  }
+  for (const int32_t divisor : {2, 3, 4, 6, 8, 12, 16}) {
+    offsets.push_back(ring_count / divisor);
+    offsets.push_back(-(ring_count / divisor) * 5);
+  }
+  for (int i = 0; i < randoms; ++i) {
+    offsets.push_back(static_cast<int32_t>(next_random(state) % 52429) - 26214);
+  }
+  return offsets;
+}
+
+TEST(PolygonRings, SteppedPointsMatchGeneralCodeForSmallRingCounts) {
+  uint64_t state = 0x72696E6773u;
+  int mismatches = 0;
+  for (int32_t ring_count = 1; ring_count <= 128 && mismatches == 0; ++ring_count) {
+    // Every offset up to two ring counts either way, and more.
+    std::vector<int32_t> offsets = ring_offsets(ring_count, state, 10);
+    for (int32_t d = -2 * ring_count; d <= 2 * ring_count; ++d) offsets.push_back(d);
+    for (const int32_t centre : {-98765, 214748364}) {
+      mismatches += ring_mismatches(centre, offsets, ring_count);
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(PolygonRings, SteppedPointsMatchGeneralCodeForLargeRingCounts) {
+  // Every ring up to 26213 for the largest ring count of the record span,
+  // for counts with large and small odd parts and powers of two, and for
+  // random counts.
+  uint64_t state = 0x6C61726765u;
+  std::vector<int32_t> counts = {26214, 26213, 16384, 24576, 19683, 2048, 13107};
+  for (int i = 0; i < 8; ++i) counts.push_back(2 + static_cast<int32_t>(next_random(state) % 26213));
+  int mismatches = 0;
+  for (const int32_t ring_count : counts) {
+    const int32_t centre = static_cast<int32_t>(next_random(state) % 400000001) - 200000000;
+    mismatches += ring_mismatches(centre, ring_offsets(ring_count, state, 12), ring_count);
+    if (mismatches != 0) break;
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(PolygonRings, SteppedPointsMatchGeneralCodeAtTheStepLimits) {
+  // Stepped up to ring counts and offsets below 2^15 and vertices within
+  // 2^30; past that, computed the general way.
+  uint64_t state = 0x6C696D6974u;
+  const std::vector<int32_t> offsets = {0,     1,      -1,     32767, -32767, 32768, -32768,
+                                        65536, -70001, 12345, -4096, 24576,  -9999};
+  EXPECT_EQ(ring_mismatches(1000, offsets, 32767), 0);
+  EXPECT_EQ(ring_mismatches(-5000, offsets, 32768), 0);
+  EXPECT_EQ(ring_mismatches(-5000, ring_offsets(40000, state, 2), 40000), 0);
+  const int32_t edge = int32_t{1} << 30;
+  for (const int32_t centre : {edge - 1, edge - 2, edge, -edge + 1, -edge, INT32_MAX - 32768,
+                               INT32_MIN + 32768}) {
+    EXPECT_EQ(ring_mismatches(centre, {0, 1, -1, 2, -2, 7, -7, 26214, -26214, 32767, -32767}, 26214),
+              0)
+        << centre;
+  }
+  EXPECT_EQ(ring_mismatches(0, {2000000000, -2000000000, 131072}, 300), 0);
+  // Vertices whose offset from the centre wraps, as the vertex arithmetic
+  // does: a vertex near one end of the int32 range and the centre near the
+  // other, a few units apart after the wrap.
+  EXPECT_EQ(ring_mismatches(INT32_MIN + 3, {-5, -7, -100, -26214}, 26214), 0);
+  EXPECT_EQ(ring_mismatches(INT32_MAX - 3, {5, 7, 100, 26214}, 26214), 0);
 }
 
 }  // namespace

@@ -41,22 +41,6 @@ Wide shift_right(Wide w, int64_t count) {
   return w;
 }
 
-// Full 128-bit product of two 64-bit numbers, from 32-bit halves.
-Wide multiply(uint64_t a, uint64_t b) {
-  const uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32;
-  const uint64_t b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
-  const uint64_t p00 = a0 * b0;
-  const uint64_t p01 = a0 * b1;
-  const uint64_t p10 = a1 * b0;
-  const uint64_t p11 = a1 * b1;
-  // At most 3 * (2^32 - 1): no overflow.
-  const uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
-  Wide w;
-  w.lo = (mid << 32) | (p00 & 0xFFFFFFFFu);
-  w.hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
-  return w;
-}
-
 // Rounds x / 2^count to an integer, ties to even; count may exceed 64.
 uint64_t shift_right_rounded(uint64_t x, int count) {
   if (count <= 0) return x;
@@ -104,16 +88,6 @@ Extended Extended::round(bool negative, int32_t exponent, uint64_t hi,
   r.exponent_ = exponent;
   r.significand_ = w.hi;
   return r;
-}
-
-Extended Extended::from_int(int64_t v) {
-  if (v == 0) return Extended();
-  const bool negative = v < 0;
-  // Unsigned negation is exact for INT64_MIN as well.
-  const uint64_t magnitude =
-      negative ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  const int lz = std::countl_zero(magnitude);
-  return round(negative, 63 - lz, magnitude << lz, 0, false);
 }
 
 Extended Extended::from_double(double v) {
@@ -182,23 +156,6 @@ double Extended::to_double() const {
   return std::bit_cast<double>(sign | q);
 }
 
-int64_t Extended::trunc() const {
-  switch (kind_) {
-    case Kind::nan:
-    case Kind::zero:
-      return 0;
-    case Kind::inf:
-      return negative_ ? INT64_MIN : INT64_MAX;
-    case Kind::finite:
-      break;
-  }
-  if (exponent_ < 0) return 0;
-  if (exponent_ >= 63) return negative_ ? INT64_MIN : INT64_MAX;
-  const uint64_t magnitude = significand_ >> (63 - exponent_);  // < 2^63
-  const int64_t m = static_cast<int64_t>(magnitude);
-  return negative_ ? -m : m;
-}
-
 Extended Extended::add_finite(Extended a, Extended b) {
   if (a.exponent_ < b.exponent_ ||
       (a.exponent_ == b.exponent_ && a.significand_ < b.significand_)) {
@@ -250,8 +207,10 @@ Extended Extended::add_finite(Extended a, Extended b) {
   return round(a.negative_, exponent, diff.hi, diff.lo, diff.sticky);
 }
 
-Extended operator+(Extended a, Extended b) {
-  using Kind = Extended::Kind;
+// The general code of the operators: every kind of operand and every range
+// of result, each step taken one at a time.
+
+Extended Extended::add_general(Extended a, Extended b) {
   if (a.kind_ == Kind::nan) return a;
   if (b.kind_ == Kind::nan) return b;
   if (a.kind_ == Kind::inf) {
@@ -268,16 +227,7 @@ Extended operator+(Extended a, Extended b) {
   return Extended::add_finite(a, b);
 }
 
-Extended operator-(Extended a, Extended b) { return a + -b; }
-
-Extended Extended::operator-() const {
-  Extended r = *this;
-  r.negative_ = !r.negative_;
-  return r;
-}
-
-Extended operator*(Extended a, Extended b) {
-  using Kind = Extended::Kind;
+Extended Extended::multiply_general(Extended a, Extended b) {
   if (a.kind_ == Kind::nan) return a;
   if (b.kind_ == Kind::nan) return b;
   const bool negative = a.negative_ != b.negative_;
@@ -288,7 +238,8 @@ Extended operator*(Extended a, Extended b) {
   if (a.kind_ == Kind::zero || b.kind_ == Kind::zero) {
     return Extended::special(Kind::zero, negative);
   }
-  Wide p = multiply(a.significand_, b.significand_);
+  const extended_detail::U128 product = extended_detail::multiply_64x64(a.significand_, b.significand_);
+  Wide p{product.hi, product.lo, false};
   // The product of two normalised significands is in [2^126, 2^128).
   int32_t exponent = a.exponent_ + b.exponent_ + 1;
   if ((p.hi & top_bit) == 0) {
@@ -299,8 +250,7 @@ Extended operator*(Extended a, Extended b) {
   return Extended::round(negative, exponent, p.hi, p.lo, false);
 }
 
-Extended operator/(Extended a, Extended b) {
-  using Kind = Extended::Kind;
+Extended Extended::divide_general(Extended a, Extended b) {
   if (a.kind_ == Kind::nan) return a;
   if (b.kind_ == Kind::nan) return b;
   const bool negative = a.negative_ != b.negative_;

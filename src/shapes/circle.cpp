@@ -1,4 +1,6 @@
 // C: a whole circle, outlined or filled with concentric circles.
+#include <string_view>
+
 #include "metafile/conversion.h"
 #include "numeric/int_arith.h"
 #include "shapes/fill.h"
@@ -42,8 +44,17 @@ void draw_circle(Conversion& cx, const MetaRecord& record) {
   // circles follow (radius 32767, pitch 1).
   const int32_t pitch = fill_pitch(cx.settings);
   const int32_t smallest = pitch / 2;
+  // Each line is "C" x "," y "," radius ",0,360": all but the radius is the
+  // same on every line.
+  FillPiece centre, arc;
+  centre.byte('C').number(x).byte(',').number(y).byte(',');
+  for (const char c : std::string_view(",0,360")) arc.byte(c);
   for (int32_t ring_radius = radius_steps - pitch; ring_radius >= smallest; ring_radius -= pitch) {
-    send_circle(cx, x, y, ring_radius);
+    char line[FILL_LINE_SIZE];
+    char* p = put_piece(line, centre);
+    p = put_number(p, ring_radius);
+    p = put_piece(p, arc);
+    send_fill_line(cx, line, p);
   }
 }
 

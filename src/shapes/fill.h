@@ -2,8 +2,12 @@
 // fill condition and the pitch their fills step by.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
+#include "metafile/command.h"
 #include "metafile/conversion.h"
 
 namespace kmf2pl {
@@ -42,6 +46,55 @@ inline constexpr int64_t MAX_RECORD_SPAN = 26214;
 
 inline bool within_record_span(int64_t distance) {
   return distance >= -MAX_RECORD_SPAN && distance <= MAX_RECORD_SPAN;
+}
+
+// A piece of a fill's command lines that every line of the shape repeats,
+// such as ",y," of a box's strokes, formatted once per shape.
+struct FillPiece {
+  static constexpr size_t CAPACITY = 16;
+  char data[CAPACITY] = {};
+  size_t size = 0;
+
+  FillPiece& byte(char c) {
+    data[size++] = c;
+    return *this;
+  }
+  // The same digits as CommandBuffer::number.
+  FillPiece& number(int32_t v) {
+    size += format_number(v, data + size);
+    return *this;
+  }
+};
+
+// The command lines of a fill are assembled in a local array of this size
+// through a cursor that the put_ helpers advance, and sent whole.  The
+// longest is a polygon ring's, "D" and 21 points of up to 13 characters with
+// 20 commas between; past it the array keeps room for a piece copied whole.
+inline constexpr size_t FILL_LINE_SIZE = 1 + 21 * 13 + 20 + FillPiece::CAPACITY;
+
+inline char* put_byte(char* p, char c) {
+  *p = c;
+  return p + 1;
+}
+inline char* put_number(char* p, int32_t v) { return p + format_number(v, p); }
+// Copies all of the piece's array and counts only its size.
+inline char* put_piece(char* p, const FillPiece& piece) {
+  std::memcpy(p, piece.data, FillPiece::CAPACITY);
+  return p + piece.size;
+}
+// Repeats the size characters at from, earlier in the same line and
+// followed there by at least 8 bytes already written: a number put before.
+inline char* put_again(char* p, const char* from, size_t size) {
+  char word[8];
+  std::memcpy(word, from, sizeof word);
+  std::memcpy(p, word, sizeof word);
+  return p + size;
+}
+
+// Sends line up to end, as begin_line(cx).text(line) and send_line(cx) would.
+inline void send_fill_line(Conversion& cx, const char* line, const char* end) {
+  begin_line(cx).text(std::string_view(line, static_cast<size_t>(end - line)));
+  send_line(cx);
 }
 
 }  // namespace kmf2pl

@@ -6,13 +6,11 @@
 #include "numeric/extended.h"
 #include "numeric/int_arith.h"
 #include "shapes/fill.h"
+#include "shapes/polygon_rings.h"
 #include "shapes/shapes.h"
 
 namespace kmf2pl {
 namespace {
-
-// The vertices the working lists hold; entry 0 of each list is the centre.
-constexpr int MAX_POLYGON_VERTICES = 21;
 
 // The vertices to draw: the count in field 1, limited to the lists' 21 and
 // to the vertices whose x and y fields the record actually carries (vertex i
@@ -27,25 +25,6 @@ int64_t distance(int32_t a, int32_t b) {
   const int64_t d = int64_t{a} - b;
   return d < 0 ? -d : d;
 }
-
-// One axis of the fill: v - (v - c) / ring_count * j, each step in extended
-// precision with no rounding to double in between, then truncated.  The
-// quotient does not depend on the ring, so it is computed once per vertex.
-struct RingAxis {
-  Extended vertex[MAX_POLYGON_VERTICES + 1];
-  Extended step[MAX_POLYGON_VERTICES + 1];
-
-  RingAxis(const int32_t* v, int n, int32_t ring_count) {
-    const Extended count = Extended::from_int(ring_count);
-    for (int i = 1; i <= n; ++i) {
-      vertex[i] = Extended::from_int(v[i]);
-      step[i] = Extended::from_int(wrap_sub(v[i], v[0])) / count;
-    }
-  }
-  int32_t at(int i, int32_t ring) const {
-    return static_cast<int32_t>((vertex[i] - step[i] * Extended::from_int(ring)).trunc());
-  }
-};
 
 }  // namespace
 
@@ -102,8 +81,8 @@ void draw_polygon(Conversion& cx, const MetaRecord& record) {
   // is taken as 1, so the fill move goes to the centre, as for a polygon
   // within one and a half pitches, and nothing divides by 0.
   const int32_t divisor = std::max(ring_count, 1);
-  const RingAxis ring_x(vertex_x, n, divisor);
-  const RingAxis ring_y(vertex_y, n, divisor);
+  RingAxis ring_x(vertex_x, n, divisor);
+  RingAxis ring_y(vertex_y, n, divisor);
 
   begin_line(cx).byte('M').point(ring_x.at(1, 1), ring_y.at(1, 1));
   send_line(cx);
@@ -114,9 +93,15 @@ void draw_polygon(Conversion& cx, const MetaRecord& record) {
   // of ring draws.
   if (!within_record_span(reach)) return;
   for (int32_t ring_index = 1; ring_index < ring_count; ++ring_index) {
-    CommandBuffer& line = begin_line(cx).byte('D').point(ring_x.at(1, ring_index), ring_y.at(1, ring_index));
-    for (int i = 2; i <= n; ++i) line.comma().point(ring_x.at(i, ring_index), ring_y.at(i, ring_index));
-    send_line(cx);
+    char line[FILL_LINE_SIZE];
+    char* p = put_byte(line, 'D');
+    for (int i = 1; i <= n; ++i) {
+      if (i > 1) p = put_byte(p, ',');
+      p = put_number(p, ring_x.next(i, ring_index));
+      p = put_byte(p, ',');
+      p = put_number(p, ring_y.next(i, ring_index));
+    }
+    send_fill_line(cx, line, p);
   }
 }
 

@@ -1,0 +1,124 @@
+// The points of a filled polygon's rings.  One axis of ring j's point for
+// vertex i is
+//
+//     trunc(v - ((v - c) / ring_count) * j)
+//
+// with v the vertex, c the centre, each step rounded in extended precision
+// and no rounding to double in between.  The quotient q = (v - c) /
+// ring_count does not depend on the ring, so it is computed once per vertex;
+// the rings are then stepped in exact fixed point, with the general
+// computation wherever that cannot be sure of giving the same integer.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "numeric/extended.h"
+#include "numeric/int_arith.h"
+
+namespace kmf2pl {
+
+// The vertices the working lists hold; entry 0 of each list is the centre.
+inline constexpr int MAX_POLYGON_VERTICES = 21;
+
+// One axis of a polygon's rings.
+//
+// Stepping keeps, per vertex, F = v - j * Q exactly in 64-bit fixed point
+// with 32 fraction bits, Q being q to the nearest 2^-32.  For |v| < 2^30,
+// |v - c| < 2^15 and ring_count < 2^15 (so |q| < 2^15 and j < 2^15):
+//
+// - the rounded steps stray from the exact v - q * j by at most
+//   2^-64 * (|q j| + |v - q j|) < 2^-32, and F strays from it by at most
+//   j * 2^-33 < 2^-18.  So when F lies at least 2^-16 from every integer,
+//   the extended result lies strictly between the same two integers as F,
+//   and truncates to the same integer.
+// - when (v - c) / ring_count is a dyadic fraction (the odd part of
+//   ring_count divides v - c), q is exact with at most 14 fraction bits, and
+//   so are q * j and v - q * j: every step is exact, F equals the extended
+//   result, and any F truncates right.
+//
+// Every other point is computed the general way.  For an inexact q these
+// are the points where v - (v - c) * j / ring_count is a whole number: any
+// other lies at least 1 / ring_count > 2^-15 from an integer.
+class RingAxis {
+ public:
+  // v[0] is the centre, v[1] to v[n] the vertices; ring_count is at least 1.
+  RingAxis(const int32_t* v, int n, int32_t ring_count) {
+    const Extended count = Extended::from_int(ring_count);
+    const int odd_shift = std::countr_zero(static_cast<uint32_t>(ring_count));
+    const int32_t odd_count = ring_count >> odd_shift;
+    for (int i = 1; i <= n; ++i) {
+      const int32_t d = wrap_sub(v[i], v[0]);
+      vertex_[i] = v[i];
+      step_[i] = Extended::from_int(d) / count;
+      Track& t = track_[i];
+      if (ring_count >= STEP_LIMIT || d <= -STEP_LIMIT || d >= STEP_LIMIT ||
+          v[i] <= -VERTEX_LIMIT || v[i] >= VERTEX_LIMIT) {
+        // Every point the general way: F stays 0 and is never taken.
+        t = {0, 0, 1, 0};
+      } else if (d % odd_count == 0) {
+        // q = k / 2^odd_shift exactly, odd_shift below 15.
+        const int64_t k = d / odd_count;
+        t = {int64_t{v[i]} * ONE, k * (ONE >> odd_shift), 0, ~uint32_t{0}};
+      } else {
+        t = {int64_t{v[i]} * ONE, rounded_step(step_[i]), MARGIN, uint32_t{0} - 2 * MARGIN};
+      }
+    }
+  }
+
+  // The general computation, for any ring.
+  int32_t at(int i, int32_t ring) const {
+    return static_cast<int32_t>(
+        (Extended::from_int(vertex_[i]) - step_[i] * Extended::from_int(ring)).trunc());
+  }
+
+  // Vertex i's point on the next ring: ring 1 at the first call for i, then
+  // 2, 3 and so on; ring is that number.
+  int32_t next(int i, int32_t ring) {
+    Track& t = track_[i];
+    t.f -= t.step;
+    // The fraction is at least margin from 0 and from 1: F is no nearer an
+    // integer.  Division truncates toward zero, as trunc does.
+    const uint32_t fraction = static_cast<uint32_t>(static_cast<uint64_t>(t.f));
+    if (fraction - t.margin <= t.span) return static_cast<int32_t>(t.f / ONE);
+    return at(i, ring);
+  }
+
+ private:
+  static constexpr int32_t STEP_LIMIT = int32_t{1} << 15;
+  static constexpr int32_t VERTEX_LIMIT = int32_t{1} << 30;
+  static constexpr int64_t ONE = int64_t{1} << 32;
+  // 2^-16 in units of 2^-32.
+  static constexpr uint32_t MARGIN = uint32_t{1} << 16;
+
+  // Set for vertices 1 to n by the constructor.
+  struct Track {
+    int64_t f;        // F, in units of 2^-32
+    int64_t step;     // Q, the same way
+    uint32_t margin;  // the least distance of F from an integer, in 2^-32
+    uint32_t span;    // 2^32 - 2 * margin, or all ones for margin 0
+  };
+
+  // q * 2^32 to the nearest integer (halves up), for a finite nonzero q
+  // below 2^15 in magnitude.
+  static int64_t rounded_step(Extended q) {
+    const Extended::Bits bits = q.to_x87_bits();
+    const uint64_t m = bits.significand;
+    // q = m * 2^(exponent - 63): q * 2^32 = m / 2^s.
+    const int s = 31 - ((bits.sign_exponent & 0x7FFF) - 16383);
+    uint64_t magnitude = 0;  // s is at least 17 for q below 2^15
+    if (s >= 1 && s < 64) {
+      magnitude = (m >> s) + ((m >> (s - 1)) & 1);
+    } else if (s == 64) {
+      magnitude = m >> 63;
+    }
+    const int64_t step = static_cast<int64_t>(magnitude);
+    return q.negative() ? -step : step;
+  }
+
+  int32_t vertex_[MAX_POLYGON_VERTICES + 1];
+  Extended step_[MAX_POLYGON_VERTICES + 1];
+  Track track_[MAX_POLYGON_VERTICES + 1];
+};
+
+}  // namespace kmf2pl
