@@ -4,6 +4,7 @@
 #include <string>
 #include <type_traits>
 
+#include "fill_combinations.h"
 #include "test_support.h"
 
 namespace kmf2pl {
@@ -117,40 +118,14 @@ TEST(BoxFill, FillingOffOutlinesWithPenInHolder) {
 // against the table of what a filled box sends.  The closing A record shows
 // which pen the box left in the holder.
 TEST(BoxFill, EveryCombination) {
-  enum Drawing { NOTHING, OUTLINE, FILL };
-  struct Row {
-    bool white, fill_enabled, fill_white, pen_line;
-    Drawing drawing;
+  using test::FillDrawing;
+  const test::FillRow rows[] = {
+      {false, true, false, true, FillDrawing::fill},     {false, true, true, true, FillDrawing::fill},
+      {false, false, false, false, FillDrawing::outline}, {false, false, true, false, FillDrawing::outline},
+      {true, true, true, true, FillDrawing::fill},       {true, false, true, true, FillDrawing::fill},
+      {true, true, false, false, FillDrawing::nothing},  {true, false, false, false, FillDrawing::nothing},
   };
-  const Row rows[] = {
-      {false, true, false, true, FILL},     {false, true, true, true, FILL},
-      {false, false, false, false, OUTLINE}, {false, false, true, false, OUTLINE},
-      {true, true, true, true, FILL},       {true, false, true, true, FILL},
-      {true, true, false, false, NOTHING},  {true, false, false, false, NOTHING},
-  };
-  const std::string outline = "M100,100,\r\nD130,100,130,130,100,130,100,100,\r\n";
-  const std::string fill = "M110,110\r\nD110,110,110,120,120,120,120,110\r\n";
-  for (const Row& row : rows) {
-    for (bool in_holder : {false, true}) {
-      const int colour = row.white ? 7 : 3;
-      const int pen = in_holder ? colour : 5;
-      const std::string records = cat("I,0,\nA,4,,,", pen, ",\nO,1,", colour,
-                                  ",\nB,5,250,29250,325,29175,1,\nA,4,,,5,\n");
-      std::string expected = "^IN\r\nB40\r\n";
-      if (pen != 7) expected += cat("J", pen + 1, "\r\n");
-      if (row.pen_line && !in_holder) expected += cat("J", colour + 1, "\r\n");
-      expected += row.drawing == FILL ? fill : row.drawing == OUTLINE ? outline : "";
-      if ((row.pen_line ? colour : pen) != 5) expected += "J6\r\n";
-      std::string got;
-      if (row.fill_enabled) {
-        got = row.fill_white ? plot(records, {"-FW"}) : plot(records);
-      } else {
-        got = row.fill_white ? plot(records, {"-NF", "-FW"}) : plot(records, {"-NF"});
-      }
-      EXPECT_EQ(got, expected) << "colour " << colour << " fill_enabled " << row.fill_enabled
-                               << " fill_white " << row.fill_white << " in holder " << in_holder;
-    }
-  }
+  test::check_fill_combinations(rows, "B,5,250,29250,325,29175,1,\n", "M100,100,\r\nD130,100,130,130,100,130,100,100,\r\n", "M110,110\r\nD110,110,110,120,120,120,120,110\r\n", true);
 }
 
 TEST(BoxOutline, IgnoresFillSwitches) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <type_traits>
 
+#include "fill_combinations.h"
 #include "test_support.h"
 
 namespace kmf2pl {
@@ -95,39 +96,14 @@ TEST(CircleFill, LargestRadiusAtPitchOne) {
 // Every combination of colour, switches and pen holder for a filled circle,
 // against the table of what a filled circle sends.
 TEST(CircleFill, EveryCombination) {
-  enum Drawing { NOTHING, OUTLINE, FILL };
-  struct Row {
-    bool white, fill_enabled, fill_white, pen_line;
-    Drawing drawing;
+  using test::FillDrawing;
+  const test::FillRow rows[] = {
+      {false, true, false, true, FillDrawing::fill},  {false, true, true, true, FillDrawing::fill},
+      {false, false, false, true, FillDrawing::outline}, {false, false, true, true, FillDrawing::outline},
+      {true, true, true, true, FillDrawing::fill},    {true, false, true, true, FillDrawing::fill},
+      {true, true, false, false, FillDrawing::nothing}, {true, false, false, false, FillDrawing::nothing},
   };
-  const Row rows[] = {
-      {false, true, false, true, FILL},  {false, true, true, true, FILL},
-      {false, false, false, true, OUTLINE}, {false, false, true, true, OUTLINE},
-      {true, true, true, true, FILL},    {true, false, true, true, FILL},
-      {true, true, false, false, NOTHING}, {true, false, false, false, NOTHING},
-  };
-  const std::string outline = "C400,400,20,0,360\r\n";
-  const std::string fill = "C400,400,10,0,360\r\n";
-  for (const Row& row : rows) {
-    for (bool in_holder : {false, true}) {
-      const int colour = row.white ? 7 : 3;
-      const int pen = in_holder ? colour : 5;
-      const std::string records = cat("I,0,\nA,4,,,", pen, ",\nO,1,", colour,
-                                  ",\nC,4,1000,28500,50,1,\n");
-      std::string expected = "^IN\r\nB40\r\n";
-      if (pen != 7) expected += cat("J", pen + 1, "\r\n");
-      if (row.pen_line && !in_holder) expected += cat("J", colour + 1, "\r\n");
-      expected += row.drawing == FILL ? fill : row.drawing == OUTLINE ? outline : "";
-      std::string got;
-      if (row.fill_enabled) {
-        got = row.fill_white ? plot(records, {"-FW"}) : plot(records);
-      } else {
-        got = row.fill_white ? plot(records, {"-NF", "-FW"}) : plot(records, {"-NF"});
-      }
-      EXPECT_EQ(got, expected) << "colour " << colour << " fill_enabled " << row.fill_enabled
-                               << " fill_white " << row.fill_white << " in holder " << in_holder;
-    }
-  }
+  test::check_fill_combinations(rows, "C,4,1000,28500,50,1,\n", "C400,400,20,0,360\r\n", "C400,400,10,0,360\r\n", false);
 }
 
 TEST(CircleOutline, IgnoresFillSwitches) {

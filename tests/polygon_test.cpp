@@ -10,6 +10,7 @@
 #include "numeric/extended.h"
 #include "numeric/int_arith.h"
 #include "shapes/polygon_rings.h"
+#include "fill_combinations.h"
 #include "test_support.h"
 
 namespace kmf2pl {
@@ -182,40 +183,14 @@ TEST(PolygonCount, CentreOfTheVerticesDrawn) {
 // against the table of what a filled polygon sends.  The closing A record
 // shows which pen the polygon left in the holder.
 TEST(PolygonFill, EveryCombination) {
-  enum Drawing { NOTHING, OUTLINE, FILL };
-  struct Row {
-    bool white, fill_enabled, fill_white, pen_line;
-    Drawing drawing;
+  using test::FillDrawing;
+  const test::FillRow rows[] = {
+      {false, true, false, true, FillDrawing::fill},      {false, true, true, true, FillDrawing::fill},
+      {false, false, false, false, FillDrawing::outline}, {false, false, true, false, FillDrawing::outline},
+      {true, true, true, true, FillDrawing::fill},        {true, false, true, true, FillDrawing::fill},
+      {true, true, false, false, FillDrawing::nothing},   {true, false, false, false, FillDrawing::nothing},
   };
-  const Row rows[] = {
-      {false, true, false, true, FILL},      {false, true, true, true, FILL},
-      {false, false, false, false, OUTLINE}, {false, false, true, false, OUTLINE},
-      {true, true, true, true, FILL},        {true, false, true, true, FILL},
-      {true, true, false, false, NOTHING},   {true, false, false, false, NOTHING},
-  };
-  const std::string outline = "M0,0\r\nD30,0,30,30,0,30\r\n";
-  const std::string fill = "M7,7\r\nD7,7,22,7,22,22,7,22\r\n";
-  for (const Row& row : rows) {
-    for (bool in_holder : {false, true}) {
-      const int colour = row.white ? 7 : 3;
-      const int pen = in_holder ? colour : 5;
-      const std::string records = cat("I,0,\nA,4,,,", pen, ",\nO,1,", colour,
-                                  ",\n", SMALL_SQUARE, "A,4,,,5,\n");
-      std::string expected = "^IN\r\nB40\r\n";
-      if (pen != 7) expected += cat("J", pen + 1, "\r\n");
-      if (row.pen_line && !in_holder) expected += cat("J", colour + 1, "\r\n");
-      expected += row.drawing == FILL ? fill : row.drawing == OUTLINE ? outline : "";
-      if ((row.pen_line ? colour : pen) != 5) expected += "J6\r\n";
-      std::string got;
-      if (row.fill_enabled) {
-        got = row.fill_white ? plot(records, {"-FW"}) : plot(records);
-      } else {
-        got = row.fill_white ? plot(records, {"-NF", "-FW"}) : plot(records, {"-NF"});
-      }
-      EXPECT_EQ(got, expected) << "colour " << colour << " fill_enabled " << row.fill_enabled
-                               << " fill_white " << row.fill_white << " in holder " << in_holder;
-    }
-  }
+  test::check_fill_combinations(rows, SMALL_SQUARE, "M0,0\r\nD30,0,30,30,0,30\r\n", "M7,7\r\nD7,7,22,7,22,22,7,22\r\n", true);
 }
 
 TEST(PolygonOutline, IgnoresFillSwitches) {
