@@ -125,7 +125,10 @@ TEST(BoxFill, EveryCombination) {
       {true, true, true, true, FillDrawing::fill},       {true, false, true, true, FillDrawing::fill},
       {true, true, false, false, FillDrawing::nothing},  {true, false, false, false, FillDrawing::nothing},
   };
-  test::check_fill_combinations(rows, "B,5,250,29250,325,29175,1,\n", "M100,100,\r\nD130,100,130,130,100,130,100,100,\r\n", "M110,110\r\nD110,110,110,120,120,120,120,110\r\n", true);
+  test::check_fill_combinations(rows, "B,5,250,29250,325,29175,1,\n",
+                                /*outline=*/"M100,100,\r\nD130,100,130,130,100,130,100,100,\r\n",
+                                /*fill=*/"M110,110\r\nD110,110,110,120,120,120,120,110\r\n",
+                                /*show_pen_after=*/true);
 }
 
 TEST(BoxOutline, IgnoresFillSwitches) {

@@ -103,7 +103,10 @@ TEST(CircleFill, EveryCombination) {
       {true, true, true, true, FillDrawing::fill},    {true, false, true, true, FillDrawing::fill},
       {true, true, false, false, FillDrawing::nothing}, {true, false, false, false, FillDrawing::nothing},
   };
-  test::check_fill_combinations(rows, "C,4,1000,28500,50,1,\n", "C400,400,20,0,360\r\n", "C400,400,10,0,360\r\n", false);
+  test::check_fill_combinations(rows, "C,4,1000,28500,50,1,\n",
+                                /*outline=*/"C400,400,20,0,360\r\n",
+                                /*fill=*/"C400,400,10,0,360\r\n",
+                                /*show_pen_after=*/false);
 }
 
 TEST(CircleOutline, IgnoresFillSwitches) {

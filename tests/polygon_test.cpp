@@ -190,7 +190,10 @@ TEST(PolygonFill, EveryCombination) {
       {true, true, true, true, FillDrawing::fill},        {true, false, true, true, FillDrawing::fill},
       {true, true, false, false, FillDrawing::nothing},   {true, false, false, false, FillDrawing::nothing},
   };
-  test::check_fill_combinations(rows, SMALL_SQUARE, "M0,0\r\nD30,0,30,30,0,30\r\n", "M7,7\r\nD7,7,22,7,22,22,7,22\r\n", true);
+  test::check_fill_combinations(rows, SMALL_SQUARE,
+                                /*outline=*/"M0,0\r\nD30,0,30,30,0,30\r\n",
+                                /*fill=*/"M7,7\r\nD7,7,22,7,22,22,7,22\r\n",
+                                /*show_pen_after=*/true);
 }
 
 TEST(PolygonOutline, IgnoresFillSwitches) {
