@@ -327,3 +327,34 @@ TEST(Run, LargeInputAcrossReadBoundaries) {
 
 }  // namespace
 }  // namespace kmf2pl
+
+namespace kmf2pl {
+namespace {
+
+// Every line length around the word and 254-character limits, with and
+// without a CR: the comment echo shows exactly how the lines were cut.
+TEST(Run, EveryLineLength) {
+  std::string input(test::KMF_HEAD);
+  std::string echo;
+  int line_number = 2;
+  for (int k = 0; k <= 300; ++k) {
+    const std::string text = "%" + std::string(static_cast<size_t>(k), static_cast<char>('a' + k % 26));
+    const bool cr = k % 7 == 3;
+    input += text + (cr ? "\r\n" : "\n");
+    // The CR is dropped before the 254 characters are counted.
+    const std::string line = text + "\n";
+    if (line.size() <= 254) {
+      echo += std::to_string(++line_number) + "%" + (line.size() > 5 ? line.substr(5) : "");
+    } else {
+      echo += std::to_string(++line_number) + "%" + line.substr(5, 249);
+      ++line_number;  // the rest is a line of its own, not a comment
+    }
+  }
+  test::TempDir dir;
+  auto r = test::run({dir.write("in.kmf", input), "NUL"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, std::string(test::BANNER) + echo);
+}
+
+}  // namespace
+}  // namespace kmf2pl
