@@ -7,17 +7,6 @@
 
 namespace kmf2pl {
 
-CommandBuffer& begin_line(Conversion& cx) {
-  // Room for the longest line and its CR LF.
-  cx.command_buffer.start(cx.out.reserve(COMMAND_BUFFER_SIZE + CRLF.size()), COMMAND_BUFFER_SIZE);
-  return cx.command_buffer;
-}
-
-void send_line(Conversion& cx) {
-  cx.out.commit(cx.command_buffer.end_line());
-  cx.command_buffer.start(nullptr, 0);
-}
-
 int32_t plot_x(const Conversion& cx, int32_t x) {
   return to_steps(wrap_add(wrap_add(cx.settings.x_offset, cx.state.view_x), x));
 }

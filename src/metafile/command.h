@@ -114,10 +114,11 @@ class CommandBuffer {
 
 struct Conversion;
 
-// Starts a new command line in the conversion's command buffer.
-CommandBuffer& begin_line(Conversion& cx);
+// Starts a new command line in the conversion's command buffer (defined
+// with Conversion, in conversion.h).
+inline CommandBuffer& begin_line(Conversion& cx);
 // Ends the line under assembly with CR LF and sends it.
-void send_line(Conversion& cx);
+inline void send_line(Conversion& cx);
 
 // Metafile point to plotter steps, with the offsets and the view origin.
 int32_t plot_x(const Conversion& cx, int32_t x);

@@ -19,4 +19,15 @@ struct Conversion {
   MetaRecord record;
 };
 
+inline CommandBuffer& begin_line(Conversion& cx) {
+  // Room for the longest line and its CR LF.
+  cx.command_buffer.start(cx.out.reserve(COMMAND_BUFFER_SIZE + CRLF.size()), COMMAND_BUFFER_SIZE);
+  return cx.command_buffer;
+}
+
+inline void send_line(Conversion& cx) {
+  cx.out.commit(cx.command_buffer.end_line());
+  cx.command_buffer.start(nullptr, 0);
+}
+
 }  // namespace kmf2pl
