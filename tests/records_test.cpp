@@ -2,6 +2,8 @@
 // exact plotter stream out.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "metafile/command.h"
 #include "test_support.h"
 
@@ -97,6 +99,15 @@ TEST(NumberRule, PrintsLow16BitsSigned) {
   for (const Case& c : cases) {
     char out[8];
     EXPECT_EQ(std::string_view(out, format_number(c.value, out)), c.text) << c.value;
+  }
+}
+
+TEST(NumberRule, EveryValueAroundThe16BitRange) {
+  for (int32_t v = -140000; v <= 140000; ++v) {
+    char expected[16];
+    const int size = std::snprintf(expected, sizeof expected, "%d", static_cast<int>(static_cast<int16_t>(v & 0xFFFF)));
+    char out[8];
+    ASSERT_EQ(std::string_view(out, format_number(v, out)), std::string_view(expected, static_cast<size_t>(size))) << v;
   }
 }
 

@@ -2,6 +2,7 @@
 // the number rule, the coordinate transform and the pen selection.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,10 +18,19 @@ inline constexpr size_t COMMAND_BUFFER_SIZE = 2048;
 inline constexpr size_t MAX_NUMBER_CHARS = 6;
 
 namespace detail {
-inline constexpr char DIGIT_PAIRS[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// The four decimal digits of every number below 10000, leading zeros
+// included, back to back.
+struct FourDigits {
+  char digits[4];
+};
+inline constexpr auto FOUR_DIGITS = [] {
+  std::array<FourDigits, 10000> table{};
+  for (int i = 0; i < 10000; ++i) {
+    table[static_cast<size_t>(i)] = {{static_cast<char>('0' + i / 1000), static_cast<char>('0' + i / 100 % 10),
+                                      static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10)}};
+  }
+  return table;
+}();
 }  // namespace detail
 
 // Writes the signed decimal of the low 16 bits of v into out (at least
@@ -33,28 +43,18 @@ inline size_t format_number(int32_t v, char* out) {
     *p++ = '-';
     m = static_cast<uint32_t>(-n);
   }
-  const auto pair = [&p](uint32_t two_digits) {
-    std::memcpy(p, detail::DIGIT_PAIRS + 2 * two_digits, 2);
-    p += 2;
-  };
   // m is at most 32768: five digits.
-  if (m < 10) {
-    *p++ = static_cast<char>('0' + m);
-  } else if (m < 100) {
-    pair(m);
-  } else if (m < 1000) {
-    *p++ = static_cast<char>('0' + m / 100);
-    pair(m % 100);
-  } else if (m < 10000) {
-    pair(m / 100);
-    pair(m % 100);
-  } else {
-    *p++ = static_cast<char>('0' + m / 10000);
-    m %= 10000;
-    pair(m / 100);
-    pair(m % 100);
+  if (m >= 10000) {
+    const uint32_t first = m / 10000;
+    *p++ = static_cast<char>('0' + first);
+    std::memcpy(p, detail::FOUR_DIGITS[m - first * 10000].digits, 4);
+    return static_cast<size_t>(p + 4 - out);
   }
-  return static_cast<size_t>(p - out);
+  const size_t count = m >= 1000 ? 4 : m >= 100 ? 3 : m >= 10 ? 2 : 1;
+  // Four bytes from the digits' start: those past the number belong to the
+  // next entry and fall within the room the caller keeps.
+  std::memcpy(p, detail::FOUR_DIGITS[m].digits + (4 - count), 4);
+  return static_cast<size_t>(p + count - out);
 }
 
 // One command line under assembly, written in place into the space the
