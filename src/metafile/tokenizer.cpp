@@ -52,19 +52,32 @@ void take_text(std::string_view line, MetaRecord& record) {
   record.is_text = true;
 }
 
-// The first comma in [p, end), or end.  Eight bytes at a time where the
-// host is little-endian, as every supported one is.
-const char* find_comma(const char* p, const char* end) {
+// The first comma in [p, end), or end, where the line starts at begin.
+// Eight bytes at a time where the host is little-endian, as every supported
+// one is; the last few through one word that ends with the line.
+const char* find_comma(const char* begin, const char* p, const char* end) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t ONES = 0x0101010101010101u;
-    constexpr uint64_t HIGHS = 0x8080808080808080u;
+    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Fu;
+    // The top bit of each byte that is a comma, exactly.
+    const auto comma_flags = [](uint64_t word) {
+      const uint64_t x = word ^ (ONES * ',');
+      return ~(((x & LOW7) + LOW7) | x | LOW7);
+    };
     for (; end - p >= 8; p += 8) {
       uint64_t word;
       std::memcpy(&word, p, 8);
-      const uint64_t x = word ^ (ONES * ',');
-      // The lowest flagged byte is the first comma (higher flags may be false).
-      const uint64_t flags = (x - ONES) & ~x & HIGHS;
+      const uint64_t flags = comma_flags(word);
       if (flags != 0) return p + (std::countr_zero(flags) >> 3);
+    }
+    if (p == end) return end;
+    if (end - begin >= 8) {
+      const char* const last = end - 8;
+      uint64_t word;
+      std::memcpy(&word, last, 8);
+      // Bytes before p belong to fields already taken.
+      const uint64_t flags = comma_flags(word) & (~uint64_t{0} << ((p - last) * 8));
+      return flags != 0 ? last + (std::countr_zero(flags) >> 3) : end;
     }
   }
   for (; p != end; ++p) {
@@ -80,7 +93,7 @@ void take_fields(std::string_view line, MetaRecord& record) {
   // Fields past the 64 slots are dropped; a field longer than 7 characters
   // keeps its first 7.
   while (count < MAX_FIELDS) {
-    const char* comma = find_comma(p, end);
+    const char* comma = find_comma(line.data(), p, end);
     if (comma == end) break;
     record.field_starts[count] = static_cast<uint16_t>(p - line.data());
     record.field_lengths[count++] = static_cast<uint8_t>(std::min(static_cast<size_t>(comma - p), FIELD_CHARS));
