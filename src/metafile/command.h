@@ -120,13 +120,14 @@ inline CommandBuffer& begin_line(Conversion& cx);
 // Ends the line under assembly with CR LF and sends it.
 inline void send_line(Conversion& cx);
 
-// Metafile point to plotter steps, with the offsets and the view origin.
-int32_t plot_x(const Conversion& cx, int32_t x);
-int32_t plot_y(const Conversion& cx, int32_t y);
+// Metafile point to plotter steps, with the offsets and the view origin
+// (defined with Conversion, in conversion.h).
+inline int32_t plot_x(const Conversion& cx, int32_t x);
+inline int32_t plot_y(const Conversion& cx, int32_t y);
 
 // True when colour c has a pen holder (0 to 7) and another colour's pen is
 // in the holder, that is when select_pen(c) would send a pen line.
-bool pen_change_needed(const Conversion& cx, int32_t c);
+inline bool pen_change_needed(const Conversion& cx, int32_t c);
 // Sends the pen line for c when pen_change_needed(c); returns whether it did.
 // A colour without a holder selects nothing and leaves pen_colour alone.
 bool select_pen(Conversion& cx, int32_t c);

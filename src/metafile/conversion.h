@@ -8,6 +8,7 @@
 #include "metafile/command.h"
 #include "metafile/plot_state.h"
 #include "metafile/record.h"
+#include "numeric/int_arith.h"
 
 namespace kmf2pl {
 
@@ -18,6 +19,18 @@ struct Conversion {
   CommandBuffer command_buffer;
   MetaRecord record;
 };
+
+inline int32_t plot_x(const Conversion& cx, int32_t x) {
+  return to_steps(wrap_add(wrap_add(cx.settings.x_offset, cx.state.view_x), x));
+}
+
+inline int32_t plot_y(const Conversion& cx, int32_t y) {
+  return to_steps(wrap_sub(wrap_sub(cx.settings.y_offset, cx.state.view_y), y));
+}
+
+inline bool pen_change_needed(const Conversion& cx, int32_t c) {
+  return c >= 0 && c < COLOUR_COUNT && cx.state.pen_colour != c;
+}
 
 inline CommandBuffer& begin_line(Conversion& cx) {
   // Room for the longest line and its CR LF.
