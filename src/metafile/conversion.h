@@ -32,9 +32,12 @@ inline bool pen_change_needed(const Conversion& cx, int32_t c) {
   return c >= 0 && c < COLOUR_COUNT && cx.state.pen_colour != c;
 }
 
+// The room for one command line of up to COMMAND_BUFFER_SIZE bytes and its
+// CR LF, lent by the output channel until the line is committed.
+inline char* line_space(Conversion& cx) { return cx.out.reserve(COMMAND_BUFFER_SIZE + CRLF.size()); }
+
 inline CommandBuffer& begin_line(Conversion& cx) {
-  // Room for the longest line and its CR LF.
-  cx.command_buffer.start(cx.out.reserve(COMMAND_BUFFER_SIZE + CRLF.size()), COMMAND_BUFFER_SIZE);
+  cx.command_buffer.start(line_space(cx), COMMAND_BUFFER_SIZE);
   return cx.command_buffer;
 }
 

@@ -61,7 +61,7 @@ void draw_box(Conversion& cx, const MetaRecord& record) {
   end_lo.byte(',').number(y_lo);
   for (int32_t stroke_x = x_lo; stroke_x <= x_hi; stroke_x += 2 * pitch) {
     const int32_t back_x = stroke_x + pitch;
-    char line[FILL_LINE_SIZE];
+    char* const line = begin_fill_line(cx);
     char* p = put_byte(line, 'D');
     char* const stroke = p;
     p = put_number(p, stroke_x);

@@ -50,7 +50,7 @@ void draw_circle(Conversion& cx, const MetaRecord& record) {
   centre.byte('C').number(x).byte(',').number(y).byte(',');
   for (const char c : std::string_view(",0,360")) arc.byte(c);
   for (int32_t ring_radius = radius_steps - pitch; ring_radius >= smallest; ring_radius -= pitch) {
-    char line[FILL_LINE_SIZE];
+    char* const line = begin_fill_line(cx);
     char* p = put_piece(line, centre);
     p = put_number(p, ring_radius);
     p = put_piece(p, arc);

@@ -66,11 +66,15 @@ struct FillPiece {
   }
 };
 
-// The command lines of a fill are assembled in a local array of this size
-// through a cursor that the put_ helpers advance, and sent whole.  The
-// longest is a polygon ring's, "D" and 21 points of up to 13 characters with
-// 20 commas between; past it the array keeps room for a piece copied whole.
+// The command lines of a fill are assembled in place, in the room the
+// output channel lends a command line, through a cursor that the put_
+// helpers advance.  The longest is a polygon ring's, "D" and 21 points of up
+// to 13 characters with 20 commas between; past it the room must keep space
+// for a piece copied whole.
 inline constexpr size_t FILL_LINE_SIZE = 1 + 21 * 13 + 20 + FillPiece::CAPACITY;
+static_assert(FILL_LINE_SIZE <= COMMAND_BUFFER_SIZE);
+
+inline char* begin_fill_line(Conversion& cx) { return line_space(cx); }
 
 inline char* put_byte(char* p, char c) {
   *p = c;
@@ -91,10 +95,11 @@ inline char* put_again(char* p, const char* from, size_t size) {
   return p + size;
 }
 
-// Sends line up to end, as begin_line(cx).text(line) and send_line(cx) would.
-inline void send_fill_line(Conversion& cx, const char* line, const char* end) {
-  begin_line(cx).text(std::string_view(line, static_cast<size_t>(end - line)));
-  send_line(cx);
+// Ends the line begun at line with CR LF after end and sends it, as
+// send_line does.
+inline void send_fill_line(Conversion& cx, char* line, char* end) {
+  std::memcpy(end, CRLF.data(), CRLF.size());
+  cx.out.commit(static_cast<size_t>(end - line) + CRLF.size());
 }
 
 }  // namespace kmf2pl

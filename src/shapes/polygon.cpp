@@ -93,7 +93,7 @@ void draw_polygon(Conversion& cx, const MetaRecord& record) {
   // of ring draws.
   if (!within_record_span(reach)) return;
   for (int32_t ring_index = 1; ring_index < ring_count; ++ring_index) {
-    char line[FILL_LINE_SIZE];
+    char* const line = begin_fill_line(cx);
     char* p = put_byte(line, 'D');
     for (int i = 1; i <= n; ++i) {
       if (i > 1) p = put_byte(p, ',');
