@@ -13,11 +13,15 @@
 
 #include "metafile/conversion.h"
 #include "test_support.h"
+#include "text_support.h"
 
 namespace kmf2pl {
 namespace {
 
 using test::plot;
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+using test::reference_size_command;
+#endif
 
 struct StreamCase {
   const char* name;
@@ -161,21 +165,6 @@ TEST(FontRecord, SizeCommandTable) {
 // converter's extended type reproduces: the size command of every font,
 // style and size from -100 to 400 is checked against a long double
 // reference.
-std::string reference_size_command(long double t) {
-  long long whole = static_cast<long long>(t);
-  const double stored = static_cast<double>(t);
-  long long hundredths = static_cast<long long>(static_cast<long double>(stored) * 100);
-  const char* sign = "";
-  if (t < 0) {
-    sign = "-";
-    whole = -whole;
-    hundredths = -hundredths;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "S%s%lld.%02lld", sign, whole, hundredths % 100);
-  return text;
-}
-
 double reference_factor(char code, char style) {
   static const double factors[5][4] = {{0.661436, 0.68156, 0.65906, 0.66106},
                                        {0.72831, 0.728185, 0.72831, 0.728185},

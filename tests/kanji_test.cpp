@@ -9,23 +9,17 @@
 #include <vector>
 
 #include "test_support.h"
+#include "text_support.h"
 
 namespace kmf2pl {
 namespace {
 
+using test::after;
+using test::AT_100_200;
 using test::plot;
-
-// The current point (100, 200) in plotter steps.
-constexpr std::string_view AT_100_200 = "M,2,250,29000,\n";
-
-// The stream of records after a setup, the setup's own lines cut off.
-std::string after(std::string_view setup, std::string_view records,
-                  std::initializer_list<std::string_view> options = {}) {
-  const std::string before = plot(setup, options);
-  const std::string all = plot(std::string(setup) + std::string(records), options);
-  EXPECT_EQ(all.substr(0, before.size()), before);
-  return all.substr(before.size());
-}
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+using test::reference_size_command;
+#endif
 
 // 0x8ABF and 0x8E9A, whose JIS codes are 0x3441 and 0x3B7A.
 #define TWO_KANJI "\x8A\xBF\x8E\x9A"
@@ -182,21 +176,6 @@ TEST(KanjiRecord, SizeAndOffsetFollowEveryFontRecord) {
 // converter's extended type reproduces: offset, Kanji size and advance are
 // checked against a long double reference for sizes -100 to 400, many
 // spacings, both directions and texts of 0 to 3 characters.
-std::string reference_size_command(long double t) {
-  long long whole = static_cast<long long>(t);
-  const double stored = static_cast<double>(t);
-  long long hundredths = static_cast<long long>(static_cast<long double>(stored) * 100);
-  const char* sign = "";
-  if (t < 0) {
-    sign = "-";
-    whole = -whole;
-    hundredths = -hundredths;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "S%s%lld.%02lld", sign, whole, hundredths % 100);
-  return text;
-}
-
 // head, decimal n, tail.  (Built by appending: GCC 12 warns wrongly about
 // "literal" + std::string at -O2.)
 std::string with_number(std::string_view head, long long n, std::string_view tail) {

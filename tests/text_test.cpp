@@ -13,25 +13,16 @@
 #include "metafile/command.h"
 #include "numeric/extended.h"
 #include "test_support.h"
+#include "text_support.h"
 #include "text/metrics.h"
 #include "text/packed_line.h"
 
 namespace kmf2pl {
 namespace {
 
+using test::after;
+using test::AT_100_200;
 using test::plot;
-
-// The current point (100, 200) in plotter steps.
-constexpr std::string_view AT_100_200 = "M,2,250,29000,\n";
-
-// The stream of records after a setup, the setup's own lines cut off.
-std::string after(std::string_view setup, std::string_view records,
-                  std::initializer_list<std::string_view> options = {}) {
-  const std::string before = plot(setup, options);
-  const std::string all = plot(std::string(setup) + std::string(records), options);
-  EXPECT_EQ(all.substr(0, before.size()), before);
-  return all.substr(before.size());
-}
 
 // "M" x "," y.  (Built by appending: GCC 12 warns wrongly about
 // "literal" + std::string at -O2.)
