@@ -54,26 +54,24 @@ void draw_box(Conversion& cx, const MetaRecord& record) {
   // the 32-bit limit, and at most 13107 lines follow (pitch 1).
   if (!within_record_span(int64_t{x2} - x1)) return;
   // Each line is "D" x ",y_lo," x ",y_hi," x' ",y_hi," x' ",y_lo": the y
-  // pieces are the same on every line, and each x is formatted once.
+  // pieces are the same on every line, and each x is formatted once, in a
+  // register, and stored twice.
   FillPiece to_lo, to_hi, end_lo;
   to_lo.byte(',').number(y_lo).byte(',');
   to_hi.byte(',').number(y_hi).byte(',');
   end_lo.byte(',').number(y_lo);
   for (int32_t stroke_x = x_lo; stroke_x <= x_hi; stroke_x += 2 * pitch) {
-    const int32_t back_x = stroke_x + pitch;
+    const PackedBytes stroke = pack_number(stroke_x);
+    const PackedBytes back = pack_number(stroke_x + pitch);
     char* const line = begin_fill_line(cx);
     char* p = put_byte(line, 'D');
-    char* const stroke = p;
-    p = put_number(p, stroke_x);
-    const size_t stroke_size = static_cast<size_t>(p - stroke);
+    p = store_packed(p, stroke);
     p = put_piece(p, to_lo);
-    p = put_again(p, stroke, stroke_size);
+    p = store_packed(p, stroke);
     p = put_piece(p, to_hi);
-    char* const back = p;
-    p = put_number(p, back_x);
-    const size_t back_size = static_cast<size_t>(p - back);
+    p = store_packed(p, back);
     p = put_piece(p, to_hi);
-    p = put_again(p, back, back_size);
+    p = store_packed(p, back);
     p = put_piece(p, end_lo);
     send_fill_line(cx, line, p);
   }

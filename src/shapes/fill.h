@@ -9,6 +9,7 @@
 
 #include "metafile/command.h"
 #include "metafile/conversion.h"
+#include "metafile/packed_number.h"
 
 namespace kmf2pl {
 
@@ -86,15 +87,6 @@ inline char* put_piece(char* p, const FillPiece& piece) {
   std::memcpy(p, piece.data, FillPiece::CAPACITY);
   return p + piece.size;
 }
-// Repeats the size characters at from, earlier in the same line and
-// followed there by at least 8 bytes already written: a number put before.
-inline char* put_again(char* p, const char* from, size_t size) {
-  char word[8];
-  std::memcpy(word, from, sizeof word);
-  std::memcpy(p, word, sizeof word);
-  return p + size;
-}
-
 // Ends the line begun at line with CR LF after end and sends it, as
 // send_line does.
 inline void send_fill_line(Conversion& cx, char* line, char* end) {

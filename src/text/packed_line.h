@@ -4,63 +4,12 @@
 // byte read back from memory on the way.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
-#include "numeric/int_arith.h"
+#include "metafile/packed_number.h"
 
 namespace kmf2pl {
-
-// Up to 8 bytes in a word, the first in the lowest byte; the bytes above
-// size are zero.
-struct PackedBytes {
-  uint64_t bytes = 0;
-  size_t size = 0;
-};
-
-namespace packed_detail {
-// The two digits of 0 to 99, the tens in the low byte.
-struct DigitPairs {
-  uint16_t of[100];
-};
-constexpr DigitPairs make_digit_pairs() {
-  DigitPairs t{};
-  for (unsigned x = 0; x < 100; ++x) t.of[x] = static_cast<uint16_t>(('0' + x / 10) | ('0' + x % 10) << 8);
-  return t;
-}
-inline constexpr DigitPairs PACKED_DIGIT_PAIRS = make_digit_pairs();
-}  // namespace packed_detail
-
-// The signed decimal of the low 16 bits of v, as format_number writes it.
-inline PackedBytes pack_number(int32_t v) {
-  const int32_t n = low16(v);
-  const uint32_t m = n < 0 ? static_cast<uint32_t>(-n) : static_cast<uint32_t>(n);  // at most 32768
-  // Five digits, leading zeros included, the first in the lowest byte: the
-  // first alone, then two pairs.
-  const uint32_t high = m / 100;  // at most 327
-  uint64_t digits = uint64_t{'0' + high / 100} | uint64_t{packed_detail::PACKED_DIGIT_PAIRS.of[high % 100]} << 8 |
-                    uint64_t{packed_detail::PACKED_DIGIT_PAIRS.of[m % 100]} << 24;
-  const size_t size = m >= 10000 ? 5 : m >= 1000 ? 4 : m >= 100 ? 3 : m >= 10 ? 2 : 1;
-  // The leading zeros are the low bytes: shifted out.
-  digits >>= 8 * (5 - size);
-  if (n < 0) return {digits << 8 | '-', size + 1};
-  return {digits, size};
-}
-
-// a followed by b, 8 bytes at most in all.
-constexpr PackedBytes operator+(PackedBytes a, PackedBytes b) {
-  // A shift of 64 (a of 8 bytes, b empty) taken in two steps.
-  return {a.bytes | ((b.bytes << (8 * a.size) / 2) << (8 * a.size) / 2), a.size + b.size};
-}
-
-constexpr PackedBytes pack_text(const char* s, size_t size) {
-  PackedBytes p;
-  for (size_t i = 0; i < size; ++i) p.bytes |= uint64_t{static_cast<uint8_t>(s[i])} << (8 * i);
-  p.size = size;
-  return p;
-}
 
 // A line of up to 16 bytes.
 struct PackedLine {
@@ -112,14 +61,6 @@ struct PackedLine {
     return p + size;
   }
 
- private:
-  static void store_word(char* p, uint64_t w) {
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(p, &w, sizeof w);
-    } else {
-      for (size_t i = 0; i < sizeof w; ++i) p[i] = static_cast<char>(w >> (8 * i));
-    }
-  }
 };
 
 inline constexpr PackedBytes PACKED_CRLF = pack_text("\r\n", 2);
