@@ -52,56 +52,61 @@ void take_text(std::string_view line, MetaRecord& record) {
   record.is_text = true;
 }
 
-// The first comma in [p, end), or end, where the line starts at begin.
-// Eight bytes at a time where the host is little-endian, as every supported
-// one is; the last few through one word that ends with the line.
-const char* find_comma(const char* begin, const char* p, const char* end) {
+// Bit i set where chunk[i] is a comma, for a chunk of up to 64 characters
+// of a line that starts at begin.  Every word of the chunk is looked at
+// independently of the others, so the search for one field does not wait
+// for the one before.  Eight bytes at a time where the host is
+// little-endian, as every supported one is: the last few through one word
+// that ends with the chunk.
+uint64_t comma_mask(const char* begin, const char* chunk, size_t size) {
+  uint64_t mask = 0;
+  size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t ONES = 0x0101010101010101u;
     constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Fu;
-    // The top bit of each byte that is a comma, exactly.
-    const auto comma_flags = [](uint64_t word) {
-      const uint64_t x = word ^ (ONES * ',');
-      return ~(((x & LOW7) + LOW7) | x | LOW7);
-    };
-    for (; end - p >= 8; p += 8) {
+    // One bit per byte, bit k for byte k, where that byte is a comma.
+    const auto commas = [](const char* p) {
       uint64_t word;
       std::memcpy(&word, p, 8);
-      const uint64_t flags = comma_flags(word);
-      if (flags != 0) return p + (std::countr_zero(flags) >> 3);
-    }
-    if (p == end) return end;
-    if (end - begin >= 8) {
-      const char* const last = end - 8;
-      uint64_t word;
-      std::memcpy(&word, last, 8);
-      // Bytes before p belong to fields already taken.
-      const uint64_t flags = comma_flags(word) & (~uint64_t{0} << ((p - last) * 8));
-      return flags != 0 ? last + (std::countr_zero(flags) >> 3) : end;
+      const uint64_t x = word ^ (ONES * ',');
+      // The top bit of each byte that is a comma, exactly; gathered into
+      // the top byte by a product with no carries.
+      const uint64_t flags = ~(((x & LOW7) + LOW7) | x | LOW7);
+      return ((flags >> 7) * 0x0102040810204080u) >> 56;
+    };
+    for (; size - i >= 8; i += 8) mask |= commas(chunk + i) << i;
+    if (i == size) return mask;
+    if (chunk + size - begin >= 8) {
+      // Bytes before i were taken already.
+      const size_t tail = size - i;
+      return mask | (commas(chunk + size - 8) >> (8 - tail)) << i;
     }
   }
-  for (; p != end; ++p) {
-    if (*p == ',') return p;
-  }
-  return end;
+  for (; i < size; ++i) mask |= uint64_t{chunk[i] == ','} << i;
+  return mask;
 }
 
 void take_fields(std::string_view line, MetaRecord& record) {
   int count = 0;
-  const char* const end = line.data() + line.size();
-  const char* p = line.size() > 2 ? line.data() + 2 : end;
-  // Fields past the 64 slots are dropped; a field longer than 7 characters
-  // keeps its first 7.
-  while (count < MAX_FIELDS) {
-    const char* comma = find_comma(line.data(), p, end);
-    if (comma == end) break;
-    record.field_starts[count] = static_cast<uint16_t>(p - line.data());
-    record.field_lengths[count++] = static_cast<uint8_t>(std::min(static_cast<size_t>(comma - p), FIELD_CHARS));
-    p = comma + 1;
+  const char* const begin = line.data();
+  // Fields start at the third character.  Fields past the 64 slots are
+  // dropped; a field longer than 7 characters keeps its first 7.
+  size_t start = 2;
+  for (size_t chunk = 0; chunk < line.size() && count < MAX_FIELDS; chunk += 64) {
+    const size_t size = line.size() - chunk < 64 ? line.size() - chunk : 64;
+    uint64_t mask = comma_mask(begin, begin + chunk, size);
+    // Commas before the first field (the letter's separator) end nothing.
+    if (chunk == 0) mask &= ~uint64_t{3};
+    for (; mask != 0 && count < MAX_FIELDS; mask &= mask - 1) {
+      const size_t comma = chunk + static_cast<size_t>(std::countr_zero(mask));
+      record.field_starts[count] = static_cast<uint16_t>(start);
+      record.field_lengths[count++] = static_cast<uint8_t>(std::min(comma - start, FIELD_CHARS));
+      start = comma + 1;
+    }
   }
   // What follows the last comma, a last field without its comma included,
   // is not part of the record.
-  record.line = line.data();
+  record.line = begin;
   record.field_count = count;
   record.is_text = false;
   record.text_length = 0;
