@@ -2,7 +2,13 @@
 // text form and its escapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "metafile/record.h"
 
@@ -134,6 +140,57 @@ TEST(FieldValue, ReadsSigned16Bits) {
     const std::string line = test_line(c.field);
     ASSERT_TRUE(parse_record(line, r));
     EXPECT_EQ(field_value(r, 1), c.value) << '"' << c.field << '"';
+  }
+}
+
+// The plain reading of a field's value: leading white space, one sign,
+// digits, the low 16 bits.
+int reference_value(std::string_view f) {
+  size_t i = 0;
+  while (i < f.size() && (f[i] == ' ' || (f[i] >= '\t' && f[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < f.size() && (f[i] == '+' || f[i] == '-')) negative = f[i++] == '-';
+  long value = 0;
+  for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) value = value * 10 + (f[i] - '0');
+  return static_cast<int16_t>(static_cast<uint16_t>(negative ? -value : value));
+}
+
+// Fields and values are cut and read in one pass; checked against the
+// plain reading on random lines of every length, each in an allocation of
+// its own size so that the sanitizer build sees any read past either end.
+TEST(Tokenizer, FieldsAndValuesMatchAPlainReading) {
+  std::mt19937 random(7);
+  const std::string alphabet = "0123456789,,,,-+ \tax";
+  for (int trial = 0; trial < 20000; ++trial) {
+    const size_t size = trial < 255 ? static_cast<size_t>(trial) : random() % 255;
+    std::string text = "M,";
+    while (text.size() < size) text += alphabet[random() % alphabet.size()];
+    text.resize(size);
+    // Not the text form, whose fields are not cut at commas.
+    if (size >= 4 && text.compare(2, 2, "-1") == 0) text[3] = '2';
+    const auto storage = std::make_unique<char[]>(std::max<size_t>(size, 1));
+    std::memcpy(storage.get(), text.data(), size);
+    const std::string_view line(storage.get(), size);
+
+    MetaRecord r;
+    if (!parse_record(line, r)) {
+      ASSERT_EQ(size, 0u);
+      continue;
+    }
+    // Fields: from the third character, each ended by a comma, 64 at most,
+    // 7 characters at most.
+    std::vector<std::string_view> expected;
+    for (size_t start = 2, comma; start < size && expected.size() < MAX_FIELDS; start = comma + 1) {
+      comma = text.find(',', start);
+      if (comma == std::string::npos) break;
+      expected.push_back(line.substr(start, std::min<size_t>(comma - start, FIELD_CHARS)));
+    }
+    ASSERT_EQ(r.field_count, static_cast<int>(expected.size())) << text;
+    for (int k = 0; k < r.field_count; ++k) {
+      const std::string_view f = expected[static_cast<size_t>(k)];
+      ASSERT_EQ(r.field(k), f) << text << " field " << k;
+      ASSERT_EQ(field_value(r, k), reference_value(f)) << text << " field " << k;
+    }
   }
 }
 

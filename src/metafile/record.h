@@ -23,6 +23,10 @@ struct MetaRecord {
   const char* line = nullptr;
   uint16_t field_starts[MAX_FIELDS];
   uint8_t field_lengths[MAX_FIELDS];
+  // Each field read as a decimal integer (leading white space, one sign,
+  // digits, anything after them ignored) and reduced to its low 16 bits,
+  // signed; an empty field reads 0.
+  int16_t field_values[MAX_FIELDS];
   // Only text records write and read these.
   bool is_text = false;
   size_t text_length = 0;
@@ -41,19 +45,9 @@ struct MetaRecord {
   }
 };
 
-// Field k read as a decimal integer (leading white space, one sign, digits)
-// and reduced to its low 16 bits, signed.  An empty or missing field gives 0.
+// Field k's value; a field the line did not supply reads 0.
 inline int16_t field_value(const MetaRecord& record, int k) {
-  const std::string_view f = record.field(k);
-  const char* p = f.data();
-  const char* const end = p + f.size();
-  while (p != end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  // At most 7 digits: no overflow on the way.
-  uint32_t value = 0;
-  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) value = value * 10 + static_cast<uint32_t>(*p - '0');
-  return static_cast<int16_t>(static_cast<uint16_t>(negative ? 0u - value : value));
+  return k >= 0 && k < record.field_count ? record.field_values[k] : 0;
 }
 
 struct Conversion;

@@ -48,64 +48,93 @@ void take_text(std::string_view line, MetaRecord& record) {
   record.line = line.data();
   record.field_starts[0] = 2;
   record.field_lengths[0] = 2;
+  record.field_values[0] = -1;
   record.field_count = 1;
   record.is_text = true;
 }
 
-// Bit i set where chunk[i] is a comma, for a chunk of up to 64 characters
-// of a line that starts at begin.  Every word of the chunk is looked at
-// independently of the others, so the search for one field does not wait
-// for the one before.  Eight bytes at a time where the host is
-// little-endian, as every supported one is: the last few through one word
-// that ends with the chunk.
-uint64_t comma_mask(const char* begin, const char* chunk, size_t size) {
-  uint64_t mask = 0;
-  size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t ONES = 0x0101010101010101u;
-    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Fu;
-    // One bit per byte, bit k for byte k, where that byte is a comma.
-    const auto commas = [](const char* p) {
-      uint64_t word;
-      std::memcpy(&word, p, 8);
-      const uint64_t x = word ^ (ONES * ',');
-      // The top bit of each byte that is a comma, exactly; gathered into
-      // the top byte by a product with no carries.
-      const uint64_t flags = ~(((x & LOW7) + LOW7) | x | LOW7);
-      return ((flags >> 7) * 0x0102040810204080u) >> 56;
-    };
-    for (; size - i >= 8; i += 8) mask |= commas(chunk + i) << i;
-    if (i == size) return mask;
-    if (chunk + size - begin >= 8) {
-      // Bytes before i were taken already.
-      const size_t tail = size - i;
-      return mask | (commas(chunk + size - 8) >> (8 - tail)) << i;
-    }
-  }
-  for (; i < size; ++i) mask |= uint64_t{chunk[i] == ','} << i;
-  return mask;
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The field at p read the plain way: leading white space, one sign, digits,
+// within its slot of at most 7 characters that ends at slot_end.  Each step
+// stops at the comma too.  p is left after the digits.
+uint32_t read_value(const char*& p, const char* slot_end, bool& negative) {
+  while (p != slot_end && is_space(*p)) ++p;
+  negative = false;
+  if (p != slot_end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  // At most 7 digits: no overflow on the way.
+  uint32_t value = 0;
+  for (; p != slot_end && is_digit(*p); ++p) value = value * 10 + static_cast<uint32_t>(*p - '0');
+  return value;
 }
 
+// Most fields are a few digits and their comma, and are read eight bytes at
+// a time: the digits found and converted without a loop.  word holds the
+// field's bytes from its first in the lowest byte; nothing past the line
+// may be among them but zeros.  Returns the count of digits when a comma
+// follows them (0 to 7), or -1 for a field that needs the plain reading.
+int read_digits_word(uint64_t word, uint32_t& value) {
+  constexpr uint64_t ONES = 0x0101010101010101u;
+  constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Fu;
+  constexpr uint64_t HIGHS = 0x8080808080808080u;
+  // Each byte's digit value, or 10 and more for any other byte.
+  const uint64_t x = word ^ (ONES * '0');
+  // The top bit of each byte that is not a digit, exactly.
+  const uint64_t others = (((x & LOW7) + ONES * (0x80 - 10)) | x) & HIGHS;
+  if (others == 0) return -1;  // eight digits: longer than the slot
+  const int n = std::countr_zero(others) >> 3;
+  if (((word >> (8 * n)) & 0xFF) != ',') return -1;
+  // The n digits in the top bytes (none for an empty field), zeros below:
+  // an eight-digit number, converted in pairs, fours and all eight.
+  uint64_t d = (x << (8 * (7 - n))) << 8;
+  d = ((d * (10 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFu;
+  d = ((d * (100 * 65536 + 1)) >> 16) & 0x0000FFFF0000FFFFu;
+  value = static_cast<uint32_t>((d * (10000 * (uint64_t{1} << 32) + 1)) >> 32);
+  return n;
+}
+
+// Cuts the line into its comma-ended fields and reads each as a number in
+// the same pass: every character is looked at once.
 void take_fields(std::string_view line, MetaRecord& record) {
   int count = 0;
   const char* const begin = line.data();
+  const char* const end = begin + line.size();
   // Fields start at the third character.  Fields past the 64 slots are
-  // dropped; a field longer than 7 characters keeps its first 7.
-  size_t start = 2;
-  for (size_t chunk = 0; chunk < line.size() && count < MAX_FIELDS; chunk += 64) {
-    const size_t size = line.size() - chunk < 64 ? line.size() - chunk : 64;
-    uint64_t mask = comma_mask(begin, begin + chunk, size);
-    // Commas before the first field (the letter's separator) end nothing.
-    if (chunk == 0) mask &= ~uint64_t{3};
-    for (; mask != 0 && count < MAX_FIELDS; mask &= mask - 1) {
-      const size_t comma = chunk + static_cast<size_t>(std::countr_zero(mask));
-      record.field_starts[count] = static_cast<uint16_t>(start);
-      record.field_lengths[count++] = static_cast<uint8_t>(std::min(comma - start, FIELD_CHARS));
-      start = comma + 1;
+  // dropped; a field longer than 7 characters keeps its first 7, and its
+  // value is read from those.
+  const char* p = line.size() > 2 ? begin + 2 : end;
+  while (count < MAX_FIELDS) {
+    const char* const field = p;
+    uint32_t value = 0;
+    bool negative = false;
+    int digits = -1;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (line.size() >= 8 && field != end) {
+        // Eight bytes from the field on, or the line's last eight shifted
+        // down to start with the field.
+        const char* const from = end - field >= 8 ? field : end - 8;
+        uint64_t word;
+        std::memcpy(&word, from, 8);
+        digits = read_digits_word(word >> (8 * (field - from)), value);
+      }
     }
+    if (digits >= 0) {
+      p = field + digits;
+    } else {
+      const char* const slot_end = end - field > static_cast<ptrdiff_t>(FIELD_CHARS) ? field + FIELD_CHARS : end;
+      value = read_value(p, slot_end, negative);
+      // Whatever follows the digits, up to the comma, is ignored.
+      while (p != end && *p != ',') ++p;
+      // What follows the last comma, a last field without its comma
+      // included, is not part of the record.
+      if (p == end) break;
+    }
+    record.field_starts[count] = static_cast<uint16_t>(field - begin);
+    record.field_lengths[count] = static_cast<uint8_t>(std::min(static_cast<size_t>(p - field), FIELD_CHARS));
+    record.field_values[count++] = low16(static_cast<int32_t>(negative ? 0u - value : value));
+    ++p;
   }
-  // What follows the last comma, a last field without its comma included,
-  // is not part of the record.
   record.line = begin;
   record.field_count = count;
   record.is_text = false;
