@@ -137,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"CtrlZEndsTheInput", "\nM,2,0,0,\n\x1aM,2,100,0,\n", "M0,11800\r\n", ""},
         ConvertCase{"CtrlZInsideALine", "\nM,2,0,0,\x1a\nM,2,100,0,\n", "M0,11800\r\n", ""},
         ConvertCase{"CarriageReturnsAnywhereAreDropped", "\nM,2,1\r00,0,\r\r\n", "M40,11800\r\n", ""},
+        ConvertCase{"TabsAndControlCharactersAreKept", "\nM,2,\t100,0,\n%,-1,a\tb\x1b\r\n", "M40,11800\r\n",
+                    "4%a\tb\x1b\n"},
         ConvertCase{"NulEndsTheLineAsText", std::string("\nM,2,100,0,\0M,2,5,\n%,-1,a\0b\nE\n", 30),
                     "M40,11800\r\nH\r\n", "4%a"},
         ConvertCase{"LastLineWithoutLineEnd", "\nI,0,\nE,", "^IN\r\nB40\r\nH\r\n", ""}),
@@ -337,9 +339,11 @@ TEST(Run, EveryLineLength) {
   std::string input(test::KMF_HEAD);
   std::string echo;
   int line_number = 2;
-  for (int k = 0; k <= 300; ++k) {
+  for (int n = 0; n <= 601; ++n) {
+    // Every length with a line feed alone, then with a CR before it.
+    const int k = n % 301;
+    const bool cr = n > 300;
     const std::string text = "%" + std::string(static_cast<size_t>(k), static_cast<char>('a' + k % 26));
-    const bool cr = k % 7 == 3;
     input += text + (cr ? "\r\n" : "\n");
     // The CR is dropped before the 254 characters are counted.
     const std::string line = text + "\n";

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -53,6 +54,17 @@ constexpr bool has_careful_byte(uint64_t word) {
   return has_zero_byte(word) || has_zero_byte(word ^ (ONES * '\r')) || has_zero_byte(word ^ (ONES * '\x1a'));
 }
 
+// Flags where word holds a byte below 0x20, a control character: the top
+// bit of the first such byte is set, exactly; bytes above it may be flagged
+// too (a borrow runs on from it), bytes below it never are.
+constexpr uint64_t control_flags(uint64_t word) { return (word - ONES * 0x20) & ~word & HIGHS; }
+
+inline uint64_t load_word(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
 bool plain(const char* p, const char* end) {
   const char* const begin = p;
   for (; end - p >= 8; p += 8) {
@@ -76,11 +88,50 @@ bool plain(const char* p, const char* end) {
 }  // namespace
 
 bool LineReader::next_line(std::string_view& line) {
-  // Most lines lie whole in the read buffer and hold none of the bytes that
-  // need care: hand them out in place, without a copy.
+  // Most lines lie whole in the read buffer and hold no control character
+  // but their line feed (and perhaps a CR before it): hand them out in
+  // place, without a copy.
   const size_t available = static_cast<size_t>(end_ - pos_);
-  if (available != 0) {
-    const size_t window = available < LINE_CHARS ? available : LINE_CHARS;
+  const size_t window = available < LINE_CHARS ? available : LINE_CHARS;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (window >= 8) {
+      const char* const limit = pos_ + window;
+      const char* control = nullptr;
+      const char* p = pos_;
+      for (; limit - p >= 8; p += 8) {
+        const uint64_t flags = control_flags(load_word(p));
+        if (flags != 0) {
+          control = p + (std::countr_zero(flags) >> 3);
+          break;
+        }
+      }
+      if (control == nullptr && p != limit) {
+        // The last few bytes through the word that ends with the window;
+        // those before p were looked at already (and, being no control
+        // characters, cannot disturb the flags of the rest).
+        const char* const last = limit - 8;
+        const uint64_t flags = control_flags(load_word(last)) & (~uint64_t{0} << (8 * (p - last)));
+        if (flags != 0) control = last + (std::countr_zero(flags) >> 3);
+      }
+      if (control == nullptr ? window == LINE_CHARS : *control == '\n') {
+        // A line feed ends the line, or the line has LINE_CHARS characters.
+        const char* const stop = control == nullptr ? limit : control + 1;
+        line = std::string_view(pos_, static_cast<size_t>(stop - pos_));
+        pos_ = stop;
+        return true;
+      }
+      if (control != nullptr && *control == '\r' && control + 1 != limit && control[1] == '\n' && fd_ >= 0) {
+        // A DOS line end: the CR is dropped by moving the line feed onto
+        // it, in the read buffer, which nothing else reads.
+        read_buffer_[control - read_buffer_] = '\n';
+        line = std::string_view(pos_, static_cast<size_t>(control + 1 - pos_));
+        pos_ = control + 2;
+        return true;
+      }
+      return next_line_slow(line);
+    }
+  }
+  if (window != 0) {
     const char* lf = static_cast<const char*>(std::memchr(pos_, '\n', window));
     const char* stop = lf != nullptr ? lf : pos_ + window;
     if ((lf != nullptr || window == LINE_CHARS) && plain(pos_, stop)) {
