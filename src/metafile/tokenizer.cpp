@@ -105,6 +105,9 @@ void take_fields(std::string_view line, MetaRecord& record) {
   // value is read from those.
   const char* p = line.size() > 2 ? begin + 2 : end;
   while (count < MAX_FIELDS) {
+    // What follows the last comma, a last field without its comma included
+    // (most often the line feed alone), is not part of the record.
+    if (end - p < 2 && (p == end || *p != ',')) break;
     const char* const field = p;
     uint32_t value = 0;
     bool negative = false;
@@ -126,8 +129,6 @@ void take_fields(std::string_view line, MetaRecord& record) {
       value = read_value(p, slot_end, negative);
       // Whatever follows the digits, up to the comma, is ignored.
       while (p != end && *p != ',') ++p;
-      // What follows the last comma, a last field without its comma
-      // included, is not part of the record.
       if (p == end) break;
     }
     record.field_starts[count] = static_cast<uint16_t>(field - begin);
