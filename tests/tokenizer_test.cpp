@@ -194,5 +194,31 @@ TEST(Tokenizer, FieldsAndValuesMatchAPlainReading) {
   }
 }
 
+// The text form, unescaped and cut at its last comma, against the plain
+// reading: escapes first, then everything from the last comma on dropped.
+TEST(Tokenizer, TextMatchesAPlainReading) {
+  std::mt19937 random(11);
+  const std::string alphabet = "ab ,\\nr\x81\t";
+  for (int trial = 0; trial < 20000; ++trial) {
+    const size_t size = 4 + (trial < 251 ? static_cast<size_t>(trial) : random() % 251);
+    std::string text = "S,-1";
+    while (text.size() < size) text += alphabet[random() % alphabet.size()];
+    const auto storage = std::make_unique<char[]>(size);
+    std::memcpy(storage.get(), text.data(), size);
+    MetaRecord r;
+    ASSERT_TRUE(parse_record(std::string_view(storage.get(), size), r));
+
+    std::string expected;
+    for (size_t i = 5; i < size; ++i) {
+      char c = text[i];
+      if (c == '\\' && i + 1 < size && (text[i + 1] == 'n' || text[i + 1] == 'r')) c = text[++i] == 'n' ? '\r' : '\n';
+      expected += c;
+    }
+    const size_t comma = expected.rfind(',');
+    if (comma != std::string::npos) expected.resize(comma);
+    ASSERT_EQ(r.text_view(), expected) << text;
+  }
+}
+
 }  // namespace
 }  // namespace kmf2pl

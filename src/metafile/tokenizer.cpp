@@ -25,21 +25,37 @@ constexpr size_t TEXT_START = 5;
 
 void take_text(std::string_view line, MetaRecord& record) {
   size_t out = 0;
-  // A line too short to reach the text start has an empty text.
-  for (size_t i = TEXT_START; i < line.size(); ++i) {
-    char c = line[i];
-    if (c == '\\' && i + 1 < line.size() && (line[i + 1] == 'n' || line[i + 1] == 'r')) {
-      // As the metafile writer pairs them: backslash-n is CR, backslash-r LF.
-      c = line[i + 1] == 'n' ? '\r' : '\n';
-      ++i;
+  // A line too short to reach the text start has an empty text.  (A line
+  // longer than any read keeps what fits the buffer.)
+  if (line.size() > TEXT_START) {
+    const char* const text = line.data() + TEXT_START;
+    const char* const line_end = line.data() + std::min(line.size(), TEXT_START + TEXT_BUFFER_SIZE - 1);
+    // Everything from the last comma on (normally ",\n") is not text; no
+    // escape holds a comma, so it is found before unescaping.
+    const char* text_end = line_end;
+    for (const char* p = line_end; p != text;) {
+      if (*--p == ',') {
+        text_end = p;
+        break;
+      }
     }
-    record.text[out++] = c;
-  }
-  // Everything from the last comma on (normally ",\n") is not text.
-  for (size_t i = out; i-- > 0;) {
-    if (record.text[i] == ',') {
-      out = i;
-      break;
+    // Runs without a backslash copied whole.
+    for (const char* p = text; p != text_end;) {
+      const void* found = std::memchr(p, '\\', static_cast<size_t>(text_end - p));
+      const char* const run_end = found != nullptr ? static_cast<const char*>(found) : text_end;
+      std::memcpy(record.text + out, p, static_cast<size_t>(run_end - p));
+      out += static_cast<size_t>(run_end - p);
+      p = run_end;
+      if (p == text_end) break;
+      // As the metafile writer pairs them: backslash-n is CR, backslash-r
+      // LF.  The escaped letter is never the comma at text_end.
+      if (p + 1 != line_end && (p[1] == 'n' || p[1] == 'r')) {
+        record.text[out++] = p[1] == 'n' ? '\r' : '\n';
+        p += 2;
+      } else {
+        record.text[out++] = '\\';
+        ++p;
+      }
     }
   }
   record.text[out] = '\0';
