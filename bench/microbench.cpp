@@ -79,6 +79,8 @@ void BM_ParseRecord(benchmark::State& state, std::string_view line) {
 }
 BENCHMARK_CAPTURE(BM_ParseRecord, move, std::string_view("M,2,12345,23456,\n"));
 BENCHMARK_CAPTURE(BM_ParseRecord, line, std::string_view("L,4,12345,23456,12400,23500,\n"));
+// Fields with a sign, white space or trailing characters: read the plain way.
+BENCHMARK_CAPTURE(BM_ParseRecord, line_signed, std::string_view("L,4,-12345, 23456,+12400,235x,\n"));
 BENCHMARK_CAPTURE(BM_ParseRecord, box, std::string_view("B,5,1000,2000,3000,4000,1,\n"));
 BENCHMARK_CAPTURE(BM_ParseRecord, polygon8,
                   std::string_view("D,18,8,1,10000,10000,11000,10200,11500,11000,11200,"
@@ -101,17 +103,6 @@ void BM_ParseRecordPool(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_ParseRecordPool);
-
-// Reading fields as numbers, as the handlers do.
-void BM_FieldValue(benchmark::State& state) {
-  auto record = std::make_unique<MetaRecord>();
-  kmf2pl::parse_record("L,4,12345,23456,-12400,235,\n", *record);
-  for (auto _ : state) {
-    for (int k = 1; k <= 4; ++k) benchmark::DoNotOptimize(kmf2pl::field_value(*record, k));
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 4));
-}
-BENCHMARK(BM_FieldValue);
 
 // The line reader over a memory input: line cutting alone.
 void BM_LineReader(benchmark::State& state) {
