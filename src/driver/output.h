@@ -48,7 +48,7 @@ class OutputChannel {
   // no copy on the way to a file.  Nothing else may be emitted in between.
   char* reserve(size_t size) {
     if (sink_ != Sink::file) return buffer_;
-    if (size > FILE_BUFFER_SIZE - buffered_) flush();
+    if (size > FILE_BUFFER_SIZE - buffered_) make_room();
     return buffer_ + buffered_;
   }
   void commit(size_t size) {
@@ -86,6 +86,8 @@ class OutputChannel {
   void send_lent(size_t size);
   bool abandoning() const;
   void flush();
+  // Writes the whole pages buffered, keeping the rest (less than a page).
+  void make_room();
   bool open_device(const char* path);
 
   // Large enough that writing a file costs little more than its bytes.
@@ -100,6 +102,8 @@ class OutputChannel {
   std::string* memory_ = nullptr;
   const volatile sig_atomic_t* stop_requests_ = nullptr;
   size_t buffered_ = 0;
+  // The page size: what file writes are made of, but the last.
+  size_t write_grain_ = 4096;
   char buffer_[FILE_BUFFER_SIZE];
 };
 
