@@ -55,7 +55,8 @@ constexpr PackedBytes byte_of(char c) { return {static_cast<uint8_t>(c), 1}; }
 
 // The move command "M" x "," y and CR LF, of which only one coordinate
 // changes from character to character: x when writing along +x, y along
-// +y.  The other is formatted once.
+// +y.  The rest is formatted once, and a move is stored as its two parts,
+// each whole from a register.
 class MoveLine {
  public:
   MoveLine(bool along_x, int32_t fixed) : along_x_(along_x) {
@@ -66,9 +67,17 @@ class MoveLine {
     }
   }
 
-  PackedLine at(int32_t along) const {
-    if (along_x_) return PackedLine::join(byte_of('M') + pack_number(along), fixed_);
-    return PackedLine::join(prefix_, PackedLine(pack_number(along) + PACKED_CRLF));
+  // The part of the move to along that changes: "M" along, or along and
+  // CR LF.
+  PackedBytes varying(int32_t along) const {
+    return along_x_ ? byte_of('M') + pack_number(along) : pack_number(along) + PACKED_CRLF;
+  }
+
+  // Puts the move whose changing part is v at p; returns its end.  What
+  // is stored past the end stays within LINE_ROOM.
+  char* put(char* p, PackedBytes v) const {
+    if (along_x_) return fixed_.store(store_packed(p, v));
+    return store_packed(store_packed(p, prefix_), v);
   }
 
  private:
@@ -169,7 +178,7 @@ void draw_text(Conversion& cx, const MetaRecord& record) {
   int32_t& along = along_x ? st.cur_x : st.cur_y;
   int32_t point = wrap_add(along, lead_in);
   const MoveLine moves(along_x, along_x ? st.cur_y : st.cur_x);
-  PackedLine move = moves.at(point);
+  PackedBytes move = moves.varying(point);
 
   {
     LineBatch lines(cx);
@@ -188,25 +197,25 @@ void draw_text(Conversion& cx, const MetaRecord& record) {
       for (const char c : text) {
         // Control characters and bytes of 0x80 and above go out as they are.
         const PackedLine print = print_line(c);
-        out = put_line(out, move);
+        out = moves.put(out, move);
         out = put_print(out, print);
-        out = put_line(out, move);
+        out = moves.put(out, move);
         out = put_line(out, strike_1);
         out = put_print(out, print);
-        out = put_line(out, move);
+        out = moves.put(out, move);
         out = put_line(out, strike_2);
         out = put_print(out, print);
         point = class_advance(advances, spacing, classes[c]).add_to(point);
-        move = moves.at(point);
-        out = lines.made(put_line(out, move));
+        move = moves.varying(point);
+        out = lines.made(moves.put(out, move));
       }
     } else {
       for (const char c : text) {
-        out = put_line(out, move);
+        out = moves.put(out, move);
         out = put_print(out, print_line(c));
         point = class_advance(advances, spacing, classes[c]).add_to(point);
-        move = moves.at(point);
-        out = lines.made(put_line(out, move));
+        move = moves.varying(point);
+        out = lines.made(moves.put(out, move));
       }
     }
   }
