@@ -2,12 +2,12 @@
 // the number rule, the coordinate transform and the pen selection.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "metafile/packed_number.h"
 #include "numeric/int_arith.h"
 
 namespace kmf2pl {
@@ -16,22 +16,6 @@ inline constexpr std::string_view CRLF = "\r\n";
 inline constexpr size_t COMMAND_BUFFER_SIZE = 2048;
 // The longest number sent: "-32768".
 inline constexpr size_t MAX_NUMBER_CHARS = 6;
-
-namespace detail {
-// The four decimal digits of every number below 10000, leading zeros
-// included, back to back.
-struct FourDigits {
-  char digits[4];
-};
-inline constexpr auto FOUR_DIGITS = [] {
-  std::array<FourDigits, 10000> table{};
-  for (int i = 0; i < 10000; ++i) {
-    table[static_cast<size_t>(i)] = {{static_cast<char>('0' + i / 1000), static_cast<char>('0' + i / 100 % 10),
-                                      static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10)}};
-  }
-  return table;
-}();
-}  // namespace detail
 
 // Writes the signed decimal of the low 16 bits of v into out (at least
 // MAX_NUMBER_CHARS bytes), no "+" and no leading zeros; returns the count.

@@ -4,6 +4,7 @@
 // the processor cannot serve from its pending stores, and stalls on).
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -20,31 +21,45 @@ struct PackedBytes {
   size_t size = 0;
 };
 
-namespace packed_detail {
-// The two digits of 0 to 99, the tens in the low byte.
-struct DigitPairs {
-  uint16_t of[100];
+namespace detail {
+// The four decimal digits of every number below 10000, leading zeros
+// included, back to back.
+struct FourDigits {
+  char digits[4];
 };
-constexpr DigitPairs make_digit_pairs() {
-  DigitPairs t{};
-  for (unsigned x = 0; x < 100; ++x) t.of[x] = static_cast<uint16_t>(('0' + x / 10) | ('0' + x % 10) << 8);
-  return t;
+inline constexpr auto FOUR_DIGITS = [] {
+  std::array<FourDigits, 10000> table{};
+  for (int i = 0; i < 10000; ++i) {
+    table[static_cast<size_t>(i)] = {{static_cast<char>('0' + i / 1000), static_cast<char>('0' + i / 100 % 10),
+                                      static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10)}};
+  }
+  return table;
+}();
+
+// The four digits of m (below 10000) in a word, the first in the lowest
+// byte.
+inline uint64_t four_digits_word(uint32_t m) {
+  const char* d = FOUR_DIGITS[m].digits;
+  return uint64_t{static_cast<uint8_t>(d[0])} | uint64_t{static_cast<uint8_t>(d[1])} << 8 |
+         uint64_t{static_cast<uint8_t>(d[2])} << 16 | uint64_t{static_cast<uint8_t>(d[3])} << 24;
 }
-inline constexpr DigitPairs PACKED_DIGIT_PAIRS = make_digit_pairs();
-}  // namespace packed_detail
+}  // namespace detail
 
 // The signed decimal of the low 16 bits of v, as format_number writes it.
 inline PackedBytes pack_number(int32_t v) {
   const int32_t n = low16(v);
   const uint32_t m = n < 0 ? static_cast<uint32_t>(-n) : static_cast<uint32_t>(n);  // at most 32768
-  // Five digits, leading zeros included, the first in the lowest byte: the
-  // first alone, then two pairs.
-  const uint32_t high = m / 100;  // at most 327
-  uint64_t digits = uint64_t{'0' + high / 100} | uint64_t{packed_detail::PACKED_DIGIT_PAIRS.of[high % 100]} << 8 |
-                    uint64_t{packed_detail::PACKED_DIGIT_PAIRS.of[m % 100]} << 24;
-  const size_t size = m >= 10000 ? 5 : m >= 1000 ? 4 : m >= 100 ? 3 : m >= 10 ? 2 : 1;
-  // The leading zeros are the low bytes: shifted out.
-  digits >>= 8 * (5 - size);
+  uint64_t digits;
+  size_t size;
+  if (m >= 10000) {
+    const uint32_t first = m / 10000;
+    digits = ('0' + first) | detail::four_digits_word(m - first * 10000) << 8;
+    size = 5;
+  } else {
+    size = m >= 1000 ? 4 : m >= 100 ? 3 : m >= 10 ? 2 : 1;
+    // The leading zeros are the low bytes: shifted out.
+    digits = detail::four_digits_word(m) >> (8 * (4 - size));
+  }
   if (n < 0) return {digits << 8 | '-', size + 1};
   return {digits, size};
 }
