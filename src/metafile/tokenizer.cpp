@@ -120,14 +120,16 @@ void take_fields(std::string_view line, MetaRecord& record) {
   // dropped; a field longer than 7 characters keeps its first 7, and its
   // value is read from those.
   const char* p = line.size() > 2 ? begin + 2 : end;
-  const bool word_reads = line.size() >= 8;
   while (count < MAX_FIELDS) {
+    // What follows the last comma, a last field without its comma included
+    // (most often the line feed alone), is not part of the record.
+    if (end - p < 2 && (p == end || *p != ',')) break;
     const char* const field = p;
     uint32_t value = 0;
     bool negative = false;
     int digits = -1;
     if constexpr (std::endian::native == std::endian::little) {
-      if (word_reads && field != end) {
+      if (line.size() >= 8 && field != end) {
         // Eight bytes from the field on, or the line's last eight shifted
         // down to start with the field.
         const char* const from = end - field >= 8 ? field : end - 8;
@@ -139,10 +141,6 @@ void take_fields(std::string_view line, MetaRecord& record) {
     if (digits >= 0) {
       p = field + digits;
     } else {
-      // What follows the last comma, a last field without its comma
-      // included (most often the line feed alone), is not part of the
-      // record.
-      if (end - p < 2 && (p == end || *p != ',')) break;
       const char* const slot_end = end - field > static_cast<ptrdiff_t>(FIELD_CHARS) ? field + FIELD_CHARS : end;
       value = read_value(p, slot_end, negative);
       // Whatever follows the digits, up to the comma, is ignored.
