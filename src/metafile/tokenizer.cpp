@@ -116,20 +116,26 @@ void take_fields(std::string_view line, MetaRecord& record) {
   int count = 0;
   const char* const begin = line.data();
   const char* const end = begin + line.size();
-  // Fields start at the third character.  Fields past the 64 slots are
-  // dropped; a field longer than 7 characters keeps its first 7, and its
-  // value is read from those.
-  const char* p = line.size() > 2 ? begin + 2 : end;
-  while (count < MAX_FIELDS) {
-    // What follows the last comma, a last field without its comma included
-    // (most often the line feed alone), is not part of the record.
-    if (end - p < 2 && (p == end || *p != ',')) break;
+  // Fields start at the third character and end with a comma: none starts
+  // after the last comma (what follows it, most often the line feed alone,
+  // is not part of the record).  Fields past the 64 slots are dropped; a
+  // field longer than 7 characters keeps its first 7, and its value is read
+  // from those.
+  const char* fields_end = begin;  // just past the last comma, if any
+  for (const char* q = end; q - begin > 2;) {
+    if (*--q == ',') {
+      fields_end = q + 1;
+      break;
+    }
+  }
+  const char* p = fields_end == begin ? begin : begin + 2;
+  while (p < fields_end && count < MAX_FIELDS) {
     const char* const field = p;
     uint32_t value = 0;
     bool negative = false;
     int digits = -1;
     if constexpr (std::endian::native == std::endian::little) {
-      if (line.size() >= 8 && field != end) {
+      if (line.size() >= 8) {
         // Eight bytes from the field on, or the line's last eight shifted
         // down to start with the field.
         const char* const from = end - field >= 8 ? field : end - 8;
@@ -143,9 +149,9 @@ void take_fields(std::string_view line, MetaRecord& record) {
     } else {
       const char* const slot_end = end - field > static_cast<ptrdiff_t>(FIELD_CHARS) ? field + FIELD_CHARS : end;
       value = read_value(p, slot_end, negative);
-      // Whatever follows the digits, up to the comma, is ignored.
-      while (p != end && *p != ',') ++p;
-      if (p == end) break;
+      // Whatever follows the digits, up to the comma, is ignored; a comma
+      // lies ahead, the last one at the latest.
+      while (*p != ',') ++p;
     }
     record.field_starts[count] = static_cast<uint16_t>(field - begin);
     record.field_lengths[count] = static_cast<uint8_t>(std::min(static_cast<size_t>(p - field), FIELD_CHARS));
