@@ -143,18 +143,22 @@ TEST(KanjiRecord, LongestText) {
             "R0,-26\r\nS3.50\r\nP\x1bK" + jis + "\x1bH\r\nM13974,200\r\n");
 }
 
-TEST(KanjiRecord, SizeAndOffsetFollowEveryFontRecord) {
+TEST(KanjiRecord, SizeOffsetAndAdvanceFollowEveryFontRecord) {
   // One stream of F and K records, the F records changing the size, the
-  // style, the font or nothing: each K record sends what it sends after its
-  // F record alone, so nothing worked out for an earlier F record stays.
+  // style, the font, the spacing or nothing: each K record sends what it
+  // sends after its F record alone, so nothing worked out for an earlier F
+  // record stays.
   struct Font {
     char font;
     char style;
     int size;
+    const char* spacing;
   };
-  const Font fonts[] = {{'0', '0', 10}, {'0', '0', 12}, {'0', '0', 12}, {'0', '1', 12}, {'1', '1', 12},
-                        {'1', '0', 12}, {'4', '0', 12}, {'4', '1', 60}, {'4', '1', -60}, {'2', '7', -60},
-                        {'0', '0', 0},  {'0', '0', 8},  {'3', '3', 24}, {'0', '0', 10}};
+  const Font fonts[] = {{'0', '0', 10, "0.5"}, {'0', '0', 12, "0.5"}, {'0', '0', 12, "0.5"}, {'0', '0', 12, "2"},
+                        {'0', '0', 12, "-0"},  {'0', '0', 12, "0"},   {'0', '1', 12, "0"},   {'1', '1', 12, "0"},
+                        {'1', '0', 12, "0.5"}, {'4', '0', 12, "0.5"}, {'4', '1', 60, "0.5"}, {'4', '1', -60, "0.5"},
+                        {'2', '7', -60, "1e9"}, {'0', '0', 0, "0.5"}, {'0', '0', 8, "-7.25"}, {'3', '3', 24, "0.5"},
+                        {'0', '0', 10, "0.5"}};
   std::string records;
   std::string expected;
   // Before any F record too.
@@ -163,8 +167,9 @@ TEST(KanjiRecord, SizeAndOffsetFollowEveryFontRecord) {
   expected += plot(first);
   for (const Font& f : fonts) {
     const std::string lines = std::string(AT_100_200) + "F,6," + std::string(1, f.font) + "," +
-                              std::string(1, f.style) + "," + std::to_string(f.size) + ",0.5,7,0,\nK,-1," TWO_KANJI
-                              ",\nK,-1,\x8A\xBF,\n";
+                              std::string(1, f.style) + "," + std::to_string(f.size) + "," + f.spacing +
+                              ",7,0,\nK,-1," TWO_KANJI ",\nK,-1,\x8A\xBF,\n" + std::string(AT_100_200) +
+                              "K,-1," TWO_KANJI ",\n";
     records += lines;
     expected += plot(lines);
   }

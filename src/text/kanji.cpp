@@ -1,5 +1,7 @@
 // K: Japanese text, sent whole between the plotter's Kanji-in and Kanji-out
 // sequences.
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -119,6 +121,31 @@ class KanjiLines {
   char device_lines_[SIZE];
 };
 
+// The advance of a text of the given count of characters in the plot
+// state's cache, worked out again when the font size or the spacing is not
+// the one it was worked out for.
+static_assert(TEXT_BUFFER_SIZE / 2 <= KANJI_COUNTS);
+const PreparedAdvance& kanji_advance(PlotState& st, int32_t characters) {
+  KanjiAdvances& cache = st.text_cache.kanji_advances;
+  const uint64_t spacing_bits = std::bit_cast<uint64_t>(st.char_spacing);
+  if (!cache.valid || cache.font_size != st.font_size || cache.spacing_bits != spacing_bits) {
+    cache.valid = true;
+    cache.font_size = st.font_size;
+    cache.spacing_bits = spacing_bits;
+    for (uint64_t& word : cache.ready) word = 0;
+  }
+  uint64_t& ready = cache.ready[characters / 64];
+  const uint64_t bit = uint64_t{1} << (characters % 64);
+  if ((ready & bit) == 0) {
+    cache.of[characters] = PreparedAdvance((Extended::from_int(wrap_mul(characters, st.font_size)) *
+                                                kanji_advance_factor() +
+                                            Extended::from_double(st.char_spacing)) *
+                                           steps_per_point());
+    ready |= bit;
+  }
+  return cache.of[characters];
+}
+
 void put_kanji_print(KanjiLines& lines, std::string_view jis) {
   lines.byte('P').text(KANJI_IN).text(jis).text(KANJI_OUT).end_line();
 }
@@ -176,11 +203,7 @@ void draw_kanji(Conversion& cx, const MetaRecord& record) {
   // spacing is added once for the whole text.
   const int32_t characters = static_cast<int32_t>(text.size() / 2);
   int32_t& along = along_x ? st.cur_x : st.cur_y;
-  const Extended advance =
-      (Extended::from_int(wrap_mul(characters, st.font_size)) * kanji_advance_factor() +
-       Extended::from_double(st.char_spacing)) *
-      steps_per_point();
-  along = advance_point(along, advance);
+  along = kanji_advance(st, characters).add_to(along);
   lines.byte('M').number(st.cur_x).byte(',').number(st.cur_y).end_line();
   lines.send();
 }

@@ -36,9 +36,22 @@ struct KanjiMetrics {
   char size_command[SIZE_COMMAND_CHARS] = {};
 };
 
+// The K record's advance for a text of n characters, (n * size * 0.8 +
+// spacing) * 14.1, made ready for sums; for each count up to the longest
+// text, while the font size and the spacing stay.
+inline constexpr int KANJI_COUNTS = 128;
+struct KanjiAdvances {
+  bool valid = false;
+  int32_t font_size = 0;
+  uint64_t spacing_bits = 0;  // as in TextAdvances
+  uint64_t ready[KANJI_COUNTS / 64] = {};  // bit n % 64 of word n / 64: of[n] is worked out
+  PreparedAdvance of[KANJI_COUNTS];
+};
+
 struct TextCache {
   TextAdvances text;
   KanjiMetrics kanji;
+  KanjiAdvances kanji_advances;
 };
 
 }  // namespace kmf2pl
