@@ -1,6 +1,5 @@
 // K: Japanese text, sent whole between the plotter's Kanji-in and Kanji-out
 // sequences.
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -127,11 +126,7 @@ class KanjiLines {
 static_assert(TEXT_BUFFER_SIZE / 2 <= KANJI_COUNTS);
 const PreparedAdvance& kanji_advance(PlotState& st, int32_t characters) {
   KanjiAdvances& cache = st.text_cache.kanji_advances;
-  const uint64_t spacing_bits = std::bit_cast<uint64_t>(st.char_spacing);
-  if (!cache.valid || cache.font_size != st.font_size || cache.spacing_bits != spacing_bits) {
-    cache.valid = true;
-    cache.font_size = st.font_size;
-    cache.spacing_bits = spacing_bits;
+  if (cache.key.renew(st.font_size, st.char_spacing)) {
     for (uint64_t& word : cache.ready) word = 0;
   }
   uint64_t& ready = cache.ready[characters / 64];

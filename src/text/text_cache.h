@@ -4,6 +4,7 @@
 // them changed, whatever changed them.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,13 +13,31 @@
 
 namespace kmf2pl {
 
+// What an entry depending on the font size and the spacing alone was
+// worked out for; the spacing is kept as its bits, so that -0.0 and NaNs
+// are kept apart.
+struct SizeAndSpacing {
+  bool valid = false;
+  int32_t font_size = 0;
+  uint64_t spacing_bits = 0;
+
+  // True when the entry must be worked out again for this size and
+  // spacing, which it is then taken to be for.
+  bool renew(int32_t size, double spacing) {
+    const uint64_t bits = std::bit_cast<uint64_t>(spacing);
+    if (valid && font_size == size && spacing_bits == bits) return false;
+    valid = true;
+    font_size = size;
+    spacing_bits = bits;
+    return true;
+  }
+};
+
 // The S record: the lead-in and, for each width class, the advance in
 // steps, (size * factor + spacing) * 14.1.  They depend on the font size
 // and the spacing alone; the font code only picks the classes.
 struct TextAdvances {
-  bool valid = false;
-  int32_t font_size = 0;
-  uint64_t spacing_bits = 0;  // char_spacing's bits: -0.0 and NaNs kept apart
+  SizeAndSpacing key;
   int32_t lead_in = 0;
   uint32_t ready = 0;  // bit k: advances[k] is worked out
   PreparedAdvance advances[WIDTH_CLASS_COUNT];
@@ -41,9 +60,7 @@ struct KanjiMetrics {
 // text, while the font size and the spacing stay.
 inline constexpr int KANJI_COUNTS = 128;
 struct KanjiAdvances {
-  bool valid = false;
-  int32_t font_size = 0;
-  uint64_t spacing_bits = 0;  // as in TextAdvances
+  SizeAndSpacing key;
   uint64_t ready[KANJI_COUNTS / 64] = {};  // bit n % 64 of word n / 64: of[n] is worked out
   PreparedAdvance of[KANJI_COUNTS];
 };

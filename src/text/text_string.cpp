@@ -1,5 +1,4 @@
 // S: single-byte text, placed character by character.
-#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -20,11 +19,7 @@ constexpr double LEAD_IN_POINTS = 0.1;
 // size or the spacing is not the one they were worked out for.
 TextAdvances& current_advances(PlotState& st) {
   TextAdvances& cache = st.text_cache.text;
-  const uint64_t spacing_bits = std::bit_cast<uint64_t>(st.char_spacing);
-  if (!cache.valid || cache.font_size != st.font_size || cache.spacing_bits != spacing_bits) {
-    cache.valid = true;
-    cache.font_size = st.font_size;
-    cache.spacing_bits = spacing_bits;
+  if (cache.key.renew(st.font_size, st.char_spacing)) {
     cache.ready = 0;
     // A tenth of the font size goes before every character written along +x.
     cache.lead_in = trunc_to_int32(Extended::from_int(st.font_size) * Extended::from_double(LEAD_IN_POINTS) *
@@ -36,7 +31,7 @@ TextAdvances& current_advances(PlotState& st) {
 // a = (w + char_spacing) * 14.1, w = size * factor as a double.
 [[gnu::noinline]] void work_out_advance(TextAdvances& cache, double spacing, int width_class) {
   const double width =
-      (Extended::from_int(cache.font_size) * Extended::from_double(width_factor(width_class))).to_double();
+      (Extended::from_int(cache.key.font_size) * Extended::from_double(width_factor(width_class))).to_double();
   cache.advances[width_class] = PreparedAdvance(
       (Extended::from_double(width) + Extended::from_double(spacing)) * Extended::from_float(STEPS_PER_POINT));
   cache.ready |= uint32_t{1} << width_class;
