@@ -73,7 +73,7 @@ void OutputChannel::open_capture(std::string& sink) {
   error_ = 0;
 }
 
-bool OutputChannel::abandoning() const { return stop_requests_ != nullptr && *stop_requests_ >= 2; }
+bool OutputChannel::abandoning() const { return *stop_requests_ >= 2; }
 
 void OutputChannel::write_all(const char* data, size_t size) {
   while (size != 0 && error_ == 0) {
@@ -96,6 +96,7 @@ void OutputChannel::flush() {
 }
 
 void OutputChannel::make_room() {
+  if (sink_ != Sink::file) return;
   // Whole pages only, so that every write but the last starts and ends on
   // a page boundary of the file: the system copies them into its cache
   // without piecing pages together, a quarter less of its time.  The few

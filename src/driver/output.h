@@ -46,8 +46,9 @@ class OutputChannel {
   // Lends room for a command line of up to size bytes, to be assembled in
   // place; commit then sends its first size bytes as emit_string would, with
   // no copy on the way to a file.  Nothing else may be emitted in between.
+  // Only a file buffers: for the other sinks buffered_ stays 0 and the room
+  // lent is the buffer's start.
   char* reserve(size_t size) {
-    if (sink_ != Sink::file) return buffer_;
     if (size > FILE_BUFFER_SIZE - buffered_) make_room();
     return buffer_ + buffered_;
   }
@@ -65,8 +66,10 @@ class OutputChannel {
   // completed and the rest dropped.  From the second on, a write that a
   // signal interrupts is abandoned instead of resumed, so a device that
   // takes nothing cannot hold the program.
-  void set_stop_requests(const volatile sig_atomic_t* requests) { stop_requests_ = requests; }
-  bool stopped() const { return stop_requests_ != nullptr && *stop_requests_ != 0; }
+  void set_stop_requests(const volatile sig_atomic_t* requests) {
+    stop_requests_ = requests != nullptr ? requests : &NO_STOP_REQUESTS;
+  }
+  bool stopped() const { return *stop_requests_ != 0; }
 
   // Flushes and closes; restores a terminal's settings.  False when any
   // write or the close failed.
@@ -100,7 +103,10 @@ class OutputChannel {
   bool restore_terminal_ = false;
   termios saved_terminal_{};
   std::string* memory_ = nullptr;
-  const volatile sig_atomic_t* stop_requests_ = nullptr;
+  // No stop requests: a count that stays 0, so that every line's test is
+  // one read.
+  static constexpr sig_atomic_t NO_STOP_REQUESTS = 0;
+  const volatile sig_atomic_t* stop_requests_ = &NO_STOP_REQUESTS;
   size_t buffered_ = 0;
   // The page size: what file writes are made of, but the last.
   size_t write_grain_ = 4096;
