@@ -165,9 +165,8 @@ void take_fields(std::string_view line, MetaRecord& record) {
   record.text[0] = '\0';
 }
 
-}  // namespace
-
-bool parse_record(std::string_view line, MetaRecord& record) {
+// Inlined into both callers: every line of the input goes through it.
+[[gnu::always_inline]] inline bool cut_record(std::string_view line, MetaRecord& record) {
   if (line.empty() || !is_command_letter(line[0])) return false;
   record.letter = line[0];
   if (line.size() >= 4 && line[2] == '-' && line[3] == '1') {
@@ -178,8 +177,12 @@ bool parse_record(std::string_view line, MetaRecord& record) {
   return true;
 }
 
+}  // namespace
+
+bool parse_record(std::string_view line, MetaRecord& record) { return cut_record(line, record); }
+
 void split_record(Conversion& cx, std::string_view line) {
-  if (parse_record(line, cx.record)) dispatch_command(cx, cx.record);
+  if (cut_record(line, cx.record)) dispatch_command(cx, cx.record);
 }
 
 
