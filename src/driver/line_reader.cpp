@@ -46,23 +46,15 @@ constexpr std::array<bool, 256> LINE_STOPS = [] {
   return stops;
 }();
 
+using line_words::control_flags;
+using line_words::HIGHS;
+using line_words::load_word;
+using line_words::ONES;
+
 // True when one of the eight bytes of word is a CR, a Ctrl-Z or a NUL.
-constexpr uint64_t ONES = 0x0101010101010101u;
-constexpr uint64_t HIGHS = 0x8080808080808080u;
 constexpr bool has_zero_byte(uint64_t v) { return ((v - ONES) & ~v & HIGHS) != 0; }
 constexpr bool has_careful_byte(uint64_t word) {
   return has_zero_byte(word) || has_zero_byte(word ^ (ONES * '\r')) || has_zero_byte(word ^ (ONES * '\x1a'));
-}
-
-// Flags where word holds a byte below 0x20, a control character: the top
-// bit of the first such byte is set, exactly; bytes above it may be flagged
-// too (a borrow runs on from it), bytes below it never are.
-constexpr uint64_t control_flags(uint64_t word) { return (word - ONES * 0x20) & ~word & HIGHS; }
-
-inline uint64_t load_word(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
 }
 
 bool plain(const char* p, const char* end) {
@@ -87,10 +79,10 @@ bool plain(const char* p, const char* end) {
 
 }  // namespace
 
-bool LineReader::next_line(std::string_view& line) {
-  // Most lines lie whole in the read buffer and hold no control character
-  // but their line feed (and perhaps a CR before it): hand them out in
-  // place, without a copy.
+bool LineReader::next_line_rest(std::string_view& line) {
+  // Lines that lie whole in the read buffer and hold no control character
+  // but their line feed (and perhaps a CR before it) are still handed out
+  // in place.
   const size_t available = static_cast<size_t>(end_ - pos_);
   const size_t window = available < LINE_CHARS ? available : LINE_CHARS;
   if constexpr (std::endian::native == std::endian::little) {
