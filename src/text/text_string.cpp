@@ -109,7 +109,7 @@ class LineBatch {
   char* end() const { return end_; }
   // The lines of a character, from end() to p, are made; returns end().
   char* made(char* p) {
-    if (per_line_ || p > data_ + (BATCH_SIZE - CHARACTER_ROOM)) return send(p);
+    if (p > send_after_) return send(p);
     end_ = p;
     return p;
   }
@@ -121,6 +121,9 @@ class LineBatch {
   void start() {
     data_ = per_line_ ? device_lines_ : cx_.out.reserve(BATCH_SIZE);
     end_ = data_;
+    // A device's batch goes after every character (whose lines are never
+    // empty), a file's when the next character might not fit.
+    send_after_ = per_line_ ? data_ : data_ + (BATCH_SIZE - CHARACTER_ROOM);
   }
 
   // Sends the lines up to p and starts the next batch.
@@ -145,6 +148,7 @@ class LineBatch {
   const bool per_line_;
   char* data_ = nullptr;
   char* end_ = nullptr;
+  const char* send_after_ = nullptr;
   // A device's lines, one character at a time.
   char device_lines_[DEVICE_BATCH_SIZE];
 };
