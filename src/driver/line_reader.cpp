@@ -46,15 +46,11 @@ constexpr std::array<bool, 256> LINE_STOPS = [] {
   return stops;
 }();
 
-using line_words::control_flags;
-using line_words::HIGHS;
-using line_words::load_word;
-using line_words::ONES;
-
 // True when one of the eight bytes of word is a CR, a Ctrl-Z or a NUL.
-constexpr bool has_zero_byte(uint64_t v) { return ((v - ONES) & ~v & HIGHS) != 0; }
+constexpr bool has_zero_byte(uint64_t v) { return ((v - BYTE_ONES) & ~v & BYTE_HIGHS) != 0; }
 constexpr bool has_careful_byte(uint64_t word) {
-  return has_zero_byte(word) || has_zero_byte(word ^ (ONES * '\r')) || has_zero_byte(word ^ (ONES * '\x1a'));
+  return has_zero_byte(word) || has_zero_byte(word ^ (BYTE_ONES * '\r')) ||
+         has_zero_byte(word ^ (BYTE_ONES * '\x1a'));
 }
 
 bool plain(const char* p, const char* end) {
@@ -79,50 +75,32 @@ bool plain(const char* p, const char* end) {
 
 }  // namespace
 
-bool LineReader::next_line_rest(std::string_view& line) {
-  // Lines that lie whole in the read buffer and hold no control character
-  // but their line feed (and perhaps a CR before it) are still handed out
-  // in place.
+bool LineReader::next_line_rest(std::string_view& line, const char* p, const char* limit) {
+  const size_t window = static_cast<size_t>(limit - pos_);
+  if (window < 8) return next_line_plain(line);
+  if (p != limit) {
+    // The last few bytes through the word that ends with the window; those
+    // before p, being no control characters, cannot disturb the flags of
+    // the rest.
+    const char* const last = limit - 8;
+    const uint64_t flags = control_flags(load_word(last)) & (~uint64_t{0} << (8 * (p - last)));
+    if (flags != 0) return ended_at(last + (std::countr_zero(flags) >> 3), limit, line) || next_line_slow(line);
+  }
+  if (window == LINE_CHARS) {
+    // LINE_CHARS characters and no line feed: a read's worth.
+    line = std::string_view(pos_, window);
+    pos_ = limit;
+    return true;
+  }
+  // The line runs on past the read buffer's end.
+  return next_line_slow(line);
+}
+
+bool LineReader::next_line_plain(std::string_view& line) {
+  // A line that lies whole in the read buffer and holds none of the bytes
+  // that need care is still handed out in place.
   const size_t available = static_cast<size_t>(end_ - pos_);
   const size_t window = available < LINE_CHARS ? available : LINE_CHARS;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (window >= 8) {
-      const char* const limit = pos_ + window;
-      const char* control = nullptr;
-      const char* p = pos_;
-      for (; limit - p >= 8; p += 8) {
-        const uint64_t flags = control_flags(load_word(p));
-        if (flags != 0) {
-          control = p + (std::countr_zero(flags) >> 3);
-          break;
-        }
-      }
-      if (control == nullptr && p != limit) {
-        // The last few bytes through the word that ends with the window;
-        // those before p were looked at already (and, being no control
-        // characters, cannot disturb the flags of the rest).
-        const char* const last = limit - 8;
-        const uint64_t flags = control_flags(load_word(last)) & (~uint64_t{0} << (8 * (p - last)));
-        if (flags != 0) control = last + (std::countr_zero(flags) >> 3);
-      }
-      if (control == nullptr ? window == LINE_CHARS : *control == '\n') {
-        // A line feed ends the line, or the line has LINE_CHARS characters.
-        const char* const stop = control == nullptr ? limit : control + 1;
-        line = std::string_view(pos_, static_cast<size_t>(stop - pos_));
-        pos_ = stop;
-        return true;
-      }
-      if (control != nullptr && *control == '\r' && control + 1 != limit && control[1] == '\n' && fd_ >= 0) {
-        // A DOS line end: the CR is dropped by moving the line feed onto
-        // it, in the read buffer, which nothing else reads.
-        read_buffer_[control - read_buffer_] = '\n';
-        line = std::string_view(pos_, static_cast<size_t>(control + 1 - pos_));
-        pos_ = control + 2;
-        return true;
-      }
-      return next_line_slow(line);
-    }
-  }
   if (window != 0) {
     const char* lf = static_cast<const char*>(std::memchr(pos_, '\n', window));
     const char* stop = lf != nullptr ? lf : pos_ + window;
@@ -135,7 +113,6 @@ bool LineReader::next_line_rest(std::string_view& line) {
   }
   return next_line_slow(line);
 }
-
 
 bool LineReader::next_line_slow(std::string_view& line) {
   size_t size = 0;

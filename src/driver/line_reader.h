@@ -7,27 +7,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
+#include "numeric/byte_words.h"
+
 namespace kmf2pl {
-
-namespace line_words {
-inline constexpr uint64_t ONES = 0x0101010101010101u;
-inline constexpr uint64_t HIGHS = 0x8080808080808080u;
-
-// Flags where word holds a byte below 0x20, a control character: the top
-// bit of the first such byte is set, exactly; bytes above it may be flagged
-// too (a borrow runs on from it), bytes below it never are.
-constexpr uint64_t control_flags(uint64_t word) { return (word - ONES * 0x20) & ~word & HIGHS; }
-
-// The 8 bytes at p, the first in the lowest byte on a little-endian host.
-inline uint64_t load_word(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-}  // namespace line_words
 
 inline constexpr size_t LINE_CHARS = 254;
 inline constexpr size_t LINE_BUFFER_SIZE = 256;
@@ -50,27 +34,14 @@ class LineReader {
     // every line of the input comes this way.
     if constexpr (std::endian::native == std::endian::little) {
       const char* const limit = end_ - pos_ < static_cast<ptrdiff_t>(LINE_CHARS) ? end_ : pos_ + LINE_CHARS;
-      for (const char* p = pos_; limit - p >= 8; p += 8) {
-        const uint64_t flags = line_words::control_flags(line_words::load_word(p));
-        if (flags == 0) continue;
-        const char* const control = p + (std::countr_zero(flags) >> 3);
-        if (*control == '\n') {
-          line = std::string_view(pos_, static_cast<size_t>(control + 1 - pos_));
-          pos_ = control + 1;
-          return true;
-        }
-        if (*control == '\r' && control + 1 != limit && control[1] == '\n' && fd_ >= 0) {
-          // A DOS line end: the CR is dropped by moving the line feed onto
-          // it, in the read buffer, which nothing else reads.
-          read_buffer_[control - read_buffer_] = '\n';
-          line = std::string_view(pos_, static_cast<size_t>(control + 1 - pos_));
-          pos_ = control + 2;
-          return true;
-        }
-        break;
+      const char* p = pos_;
+      for (; limit - p >= 8; p += 8) {
+        const uint64_t flags = control_flags(load_word(p));
+        if (flags != 0) return ended_at(p + (std::countr_zero(flags) >> 3), limit, line) || next_line_slow(line);
       }
+      return next_line_rest(line, p, limit);
     }
-    return next_line_rest(line);
+    return next_line_plain(line);
   }
 
   bool read_failed() const { return error_ != 0; }
@@ -79,10 +50,36 @@ class LineReader {
  private:
   bool refill();
 
-  // The lines the quick path leaves: those ending within the read
-  // buffer's last few bytes or beyond it, those of LINE_CHARS characters
-  // and those holding other control characters.
-  bool next_line_rest(std::string_view& line);
+  // Flags where word holds a byte below 0x20, a control character: the top
+  // bit of the first such byte is set, exactly; bytes above it may be
+  // flagged too (a borrow runs on from it), bytes below it never are.
+  static constexpr uint64_t control_flags(uint64_t word) { return (word - BYTE_ONES * 0x20) & ~word & BYTE_HIGHS; }
+
+  // Hands out the line that the control character at control (before
+  // limit) ends, when it is a line feed, or a CR with the line feed after
+  // it; false for any other.
+  bool ended_at(const char* control, const char* limit, std::string_view& line) {
+    if (*control == '\n') {
+      line = std::string_view(pos_, static_cast<size_t>(control + 1 - pos_));
+      pos_ = control + 1;
+      return true;
+    }
+    if (*control == '\r' && control + 1 != limit && control[1] == '\n' && fd_ >= 0) {
+      // A DOS line end: the CR is dropped by moving the line feed onto it,
+      // in the read buffer, which nothing else reads.
+      read_buffer_[control - read_buffer_] = '\n';
+      line = std::string_view(pos_, static_cast<size_t>(control + 1 - pos_));
+      pos_ = control + 2;
+      return true;
+    }
+    return false;
+  }
+  // What the word scan leaves: the last bytes before limit from p on, fewer
+  // than eight, none of the bytes before them a control character.
+  bool next_line_rest(std::string_view& line, const char* p, const char* limit);
+  // The next line found byte by byte: other hosts, and reads shorter than
+  // a word.
+  bool next_line_plain(std::string_view& line);
   bool next_line_slow(std::string_view& line);
 
   static constexpr size_t READ_SIZE = 256 * 1024;

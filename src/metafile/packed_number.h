@@ -5,11 +5,10 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "numeric/byte_words.h"
 #include "numeric/int_arith.h"
 
 namespace kmf2pl {
@@ -75,15 +74,6 @@ constexpr PackedBytes pack_text(const char* s, size_t size) {
   for (size_t i = 0; i < size; ++i) p.bytes |= uint64_t{static_cast<uint8_t>(s[i])} << (8 * i);
   p.size = size;
   return p;
-}
-
-// Stores the 8 bytes of w at p, the first in the lowest byte.
-inline void store_word(char* p, uint64_t w) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &w, sizeof w);
-  } else {
-    for (size_t i = 0; i < sizeof w; ++i) p[i] = static_cast<char>(w >> (8 * i));
-  }
 }
 
 // Stores all 8 bytes of b at p, of which the first b.size count; returns

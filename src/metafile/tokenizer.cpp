@@ -6,6 +6,7 @@
 
 #include "metafile/conversion.h"
 #include "metafile/dispatch.h"
+#include "numeric/byte_words.h"
 #include "numeric/int_arith.h"
 
 namespace kmf2pl {
@@ -91,13 +92,10 @@ uint32_t read_value(const char*& p, const char* slot_end, bool& negative) {
 // may be among them but zeros.  Returns the count of digits when a comma
 // follows them (0 to 7), or -1 for a field that needs the plain reading.
 int read_digits_word(uint64_t word, uint32_t& value) {
-  constexpr uint64_t ONES = 0x0101010101010101u;
-  constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Fu;
-  constexpr uint64_t HIGHS = 0x8080808080808080u;
   // Each byte's digit value, or 10 and more for any other byte.
-  const uint64_t x = word ^ (ONES * '0');
+  const uint64_t x = word ^ (BYTE_ONES * '0');
   // The top bit of each byte that is not a digit, exactly.
-  const uint64_t others = (((x & LOW7) + ONES * (0x80 - 10)) | x) & HIGHS;
+  const uint64_t others = (((x & BYTE_LOW7) + BYTE_ONES * (0x80 - 10)) | x) & BYTE_HIGHS;
   if (others == 0) return -1;  // eight digits: longer than the slot
   const int n = std::countr_zero(others) >> 3;
   if (((word >> (8 * n)) & 0xFF) != ',') return -1;
@@ -139,9 +137,7 @@ void take_fields(std::string_view line, MetaRecord& record) {
         // Eight bytes from the field on, or the line's last eight shifted
         // down to start with the field.
         const char* const from = end - field >= 8 ? field : end - 8;
-        uint64_t word;
-        std::memcpy(&word, from, 8);
-        digits = read_digits_word(word >> (8 * (field - from)), value);
+        digits = read_digits_word(load_word(from) >> (8 * (field - from)), value);
       }
     }
     if (digits >= 0) {

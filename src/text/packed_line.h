@@ -60,7 +60,6 @@ struct PackedLine {
     store_word(p + 8, hi);
     return p + size;
   }
-
 };
 
 inline constexpr PackedBytes PACKED_CRLF = pack_text("\r\n", 2);
