@@ -362,3 +362,53 @@ TEST(Run, EveryLineLength) {
 
 }  // namespace
 }  // namespace kmf2pl
+
+namespace kmf2pl {
+namespace {
+
+// Filled boxes whose stream is several times the file output's buffers, so
+// that they are written in turn and reused many times over.
+std::string many_filled_boxes() {
+  std::string records = "I,0,\nO,1,3,\n";
+  for (int i = 0; i < 400; ++i) records += test::cat("B,5,", i, ",", i % 7, ",20000,", 20000 - i, ",1,\n");
+  return records;
+}
+
+// A regular file's stream is the stream converted in memory, byte for byte,
+// in run after run of one process.
+TEST(Run, LargeFileOutputIsTheWholeStream) {
+  const std::string records = many_filled_boxes();
+  const std::string expected = test::plot(records);
+  ASSERT_GT(expected.size(), 6'000'000u);
+  test::TempDir dir;
+  const std::string in = dir.write("in.kmf", std::string(test::KMF_HEAD) + records);
+  for (int round = 0; round < 2; ++round) {
+    const std::string out = dir.file("out.plt");
+    auto r = test::run({in, out});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, test::BANNER);
+    const std::string written = test::read_file(out);
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+  }
+}
+
+// A file that may grow no further is a write error like a full disk, not
+// a death by signal; what was written is the stream's beginning.
+TEST(Run, FileSizeLimitIsAWriteError) {
+  test::TempDir dir;
+  const std::string records = many_filled_boxes();
+  const std::string in = dir.write("in.kmf", std::string(test::KMF_HEAD) + records);
+  const std::string out = dir.file("out.plt");
+  const std::string command = test::cat("ulimit -f 64; exec '", KMF2PL_BINARY, "' '", in, "' '", out, "' 2>'",
+                                        dir.file("err"), "'");
+  const int status = std::system(("bash -c \"" + command + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(test::read_file(dir.file("err")),
+            std::string(test::BANNER) + "KMF2LP : Output write error (File too large).\n");
+  EXPECT_TRUE(test::read_file(out) == test::plot(records).substr(0, 64 * 1024));
+}
+
+}  // namespace
+}  // namespace kmf2pl

@@ -28,8 +28,10 @@ void handle_stop_signals() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // A closed pipe is a write error to report, not a silent death.
+  // A closed pipe, or a file grown to the size limit (ulimit -f), is a
+  // write error to report, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   handle_stop_signals();
   kmf2pl::RunEnvironment env;
   env.stop_requests = &stop_requests;

@@ -9,6 +9,9 @@
 
 namespace kmf2pl {
 
+OutputChannel::OutputChannel()
+    : buffer_(std::make_unique_for_overwrite<char[]>(FILE_BUFFERS * FILE_BUFFER_SIZE)), active_(buffer_.get()) {}
+
 OutputChannel::~OutputChannel() {
   if (fd_ >= 0) close_output();
 }
@@ -35,6 +38,7 @@ OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char
   output_kind_ = kind;
   error_ = 0;
   buffered_ = 0;
+  active_ = buffer_.get();
   switch (kind) {
     case OUT_PRN:
       return open_device(devices.prn.c_str()) ? OpenStatus::ok : OpenStatus::failed;
@@ -61,6 +65,10 @@ OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char
   fd_ = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) return OpenStatus::failed;
   sink_ = Sink::file;
+  // Only a regular file is written in the background: a pipe or socket may
+  // block, and its writes stay where a stop request can interrupt them.
+  struct stat opened;
+  if (::fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode)) writer_.start(fd_);
   const long page = ::sysconf(_SC_PAGESIZE);
   write_grain_ = page > 0 && static_cast<size_t>(page) <= FILE_BUFFER_SIZE / 4 ? static_cast<size_t>(page) : 4096;
   return OpenStatus::ok;
@@ -71,27 +79,23 @@ void OutputChannel::open_capture(std::string& sink) {
   sink_ = Sink::memory;
   memory_ = &sink;
   error_ = 0;
+  buffered_ = 0;
+  active_ = buffer_.get();
 }
 
 bool OutputChannel::abandoning() const { return *stop_requests_ >= 2; }
 
 void OutputChannel::write_all(const char* data, size_t size) {
-  while (size != 0 && error_ == 0) {
-    ssize_t n = ::write(fd_, data, size);
-    if (n < 0) {
-      // An interrupted write is resumed, so a line is never left half sent,
-      // unless the user insists.
-      if (errno == EINTR && !abandoning()) continue;
-      error_ = errno;
-      return;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
+  if (!failed()) error_ = write_fully(fd_, data, size, *stop_requests_);
 }
 
 void OutputChannel::flush() {
-  if (buffered_ != 0) write_all(buffer_, buffered_);
+  if (writer_.running()) {
+    if (buffered_ != 0) writer_.submit(active_, buffered_, 0);
+    writer_.wait();
+  } else if (buffered_ != 0) {
+    write_all(active_, buffered_);
+  }
   buffered_ = 0;
 }
 
@@ -103,13 +107,23 @@ void OutputChannel::make_room() {
   // bytes left over move to the buffer's start.
   const size_t whole = buffered_ - buffered_ % write_grain_;
   if (whole == 0) return;
-  write_all(buffer_, whole);
   buffered_ -= whole;
-  std::memmove(buffer_, buffer_ + whole, buffered_);
+  if (writer_.running()) {
+    // The next buffer takes over once the writer is done with it.
+    writer_.submit(active_, whole, FILE_BUFFERS - 1);
+    char* const next = active_ + FILE_BUFFER_SIZE == buffer_.get() + FILE_BUFFERS * FILE_BUFFER_SIZE
+                           ? buffer_.get()
+                           : active_ + FILE_BUFFER_SIZE;
+    std::memcpy(next, active_ + whole, buffered_);
+    active_ = next;
+    return;
+  }
+  write_all(active_, whole);
+  std::memmove(active_, active_ + whole, buffered_);
 }
 
 void OutputChannel::emit_string(std::string_view bytes) {
-  if (error_ != 0 || stopped()) return;
+  if (failed() || stopped()) return;
   switch (sink_) {
     case Sink::discard:
       return;
@@ -135,7 +149,7 @@ void OutputChannel::emit_string(std::string_view bytes) {
         flush();
         write_all(bytes.data(), bytes.size());
       } else {
-        std::memcpy(buffer_ + buffered_, bytes.data(), bytes.size());
+        std::memcpy(active_ + buffered_, bytes.data(), bytes.size());
         buffered_ += bytes.size();
       }
       return;
@@ -144,21 +158,22 @@ void OutputChannel::emit_string(std::string_view bytes) {
 
 void OutputChannel::send_lent(size_t size) {
   // A line assembled at the buffer's start for a device, memory or nowhere.
-  emit_string(std::string_view(buffer_, size));
+  emit_string(std::string_view(active_, size));
 }
 
 bool OutputChannel::close_output() {
   if (sink_ == Sink::file) flush();
+  writer_.stop();
   if (fd_ >= 0) {
     if (restore_terminal_) ::tcsetattr(fd_, abandoning() ? TCSANOW : TCSADRAIN, &saved_terminal_);
     restore_terminal_ = false;
-    if (::close(fd_) != 0 && error_ == 0 && errno != EINTR) error_ = errno;
+    if (::close(fd_) != 0 && !failed() && errno != EINTR) error_ = errno;
     fd_ = -1;
   }
   sink_ = Sink::discard;
   memory_ = nullptr;
   output_kind_ = OUT_NUL;
-  return error_ == 0;
+  return !failed();
 }
 
 }  // namespace kmf2pl

@@ -8,8 +8,11 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "driver/file_writer.h"
 
 namespace kmf2pl {
 
@@ -26,7 +29,7 @@ class OutputChannel {
  public:
   enum class OpenStatus { ok, failed, same_as_input };
 
-  OutputChannel() = default;
+  OutputChannel();
   OutputChannel(const OutputChannel&) = delete;
   OutputChannel& operator=(const OutputChannel&) = delete;
   ~OutputChannel();
@@ -50,7 +53,7 @@ class OutputChannel {
   // lent is the buffer's start.
   char* reserve(size_t size) {
     if (size > FILE_BUFFER_SIZE - buffered_) make_room();
-    return buffer_ + buffered_;
+    return active_ + buffered_;
   }
   void commit(size_t size) {
     if (stopped()) return;
@@ -76,8 +79,8 @@ class OutputChannel {
   bool close_output();
 
   OutputKind output_kind() const { return output_kind_; }
-  bool failed() const { return error_ != 0; }
-  int error() const { return error_; }
+  bool failed() const { return error_ != 0 || writer_.error() != 0; }
+  int error() const { return error_ != 0 ? error_ : writer_.error(); }
   // True while the output is a printer port or serial device, where every
   // line reaches the device before the next record is read.
   bool is_device() const { return sink_ == Sink::device; }
@@ -94,7 +97,7 @@ class OutputChannel {
   bool open_device(const char* path);
 
   // Large enough that writing a file costs little more than its bytes.
-  static constexpr size_t FILE_BUFFER_SIZE = 256 * 1024;
+  static constexpr size_t FILE_BUFFER_SIZE = 1024 * 1024;
 
   OutputKind output_kind_ = OUT_NUL;
   Sink sink_ = Sink::discard;
@@ -110,7 +113,14 @@ class OutputChannel {
   size_t buffered_ = 0;
   // The page size: what file writes are made of, but the last.
   size_t write_grain_ = 4096;
-  char buffer_[FILE_BUFFER_SIZE];
+  // A regular file is written by writer_ from the buffers filled before
+  // while the active one fills, in turn; every other sink uses the first
+  // buffer alone.  Left uninitialised, so that memory is taken only as the
+  // output reaches it.
+  static constexpr int FILE_BUFFERS = 3;
+  FileWriter writer_;
+  std::unique_ptr<char[]> buffer_;
+  char* active_;
 };
 
 }  // namespace kmf2pl

@@ -1,0 +1,89 @@
+#include "driver/file_writer.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace kmf2pl {
+
+int write_fully(int fd, const char* data, size_t size, const volatile std::sig_atomic_t& stop_requests) {
+  while (size != 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR && stop_requests < 2) continue;
+      return errno;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+bool FileWriter::start(int fd) {
+  fd_ = fd;
+  first_ = 0;
+  count_ = 0;
+  quit_ = false;
+  error_.store(0, std::memory_order_relaxed);
+  // The thread takes no signals: they reach the converting thread, whose
+  // handler counts stop requests.
+  sigset_t all;
+  sigset_t saved;
+  sigfillset(&all);
+  if (::pthread_sigmask(SIG_SETMASK, &all, &saved) != 0) return false;
+  try {
+    thread_ = std::thread(&FileWriter::run, this);
+  } catch (const std::system_error&) {
+    // No thread: the channel writes its blocks itself.
+  }
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return running();
+}
+
+void FileWriter::submit(const char* data, size_t size, int in_flight) {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return count_ < QUEUE_SIZE; });
+  queue_[(first_ + count_) % QUEUE_SIZE] = {data, size};
+  if (count_++ == 0) work_.notify_one();
+  done_.wait(lock, [this, in_flight] { return count_ <= in_flight; });
+}
+
+void FileWriter::wait_until(int in_flight) {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this, in_flight] { return count_ <= in_flight; });
+}
+
+void FileWriter::stop() {
+  if (!running()) return;
+  {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return count_ == 0; });
+    quit_ = true;
+    work_.notify_one();
+  }
+  thread_.join();
+}
+
+void FileWriter::run() {
+  // Signals are blocked here, so no write is interrupted.
+  static constexpr std::sig_atomic_t NEVER_ABANDON = 0;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    work_.wait(lock, [this] { return count_ != 0 || quit_; });
+    if (count_ == 0) return;
+    const Block block = queue_[first_];
+    lock.unlock();
+    int error = error_.load(std::memory_order_relaxed);
+    if (error == 0) error = write_fully(fd_, block.data, block.size, NEVER_ABANDON);
+    lock.lock();
+    error_.store(error, std::memory_order_relaxed);
+    first_ = (first_ + 1) % QUEUE_SIZE;
+    --count_;
+    done_.notify_one();
+  }
+}
+
+}  // namespace kmf2pl

@@ -1,0 +1,69 @@
+// Writes a regular file's blocks on a thread of their own, so that the
+// system's copy of earlier blocks into its cache overlaps the conversion of
+// the next.  The blocks stay the caller's: a block handed over is written in
+// turn and must stay untouched until the writer is done with it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace kmf2pl {
+
+// Writes all of data to fd and returns 0, or the errno of the write that
+// failed.  A write that a signal interrupts is resumed, so a line is never
+// left half sent, unless stop_requests has reached 2: the user insists.
+int write_fully(int fd, const char* data, size_t size, const volatile std::sig_atomic_t& stop_requests);
+
+class FileWriter {
+ public:
+  // Blocks handed over and not yet written, at most.
+  static constexpr int QUEUE_SIZE = 8;
+
+  FileWriter() = default;
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+  ~FileWriter() { stop(); }
+
+  // Starts the thread for fd.  False when no thread could be had: the
+  // caller then writes itself.
+  bool start(int fd);
+  bool running() const { return thread_.joinable(); }
+
+  // Hands over a block, then waits until no more than in_flight blocks are
+  // still to be written.  After a failed write, blocks are dropped.
+  void submit(const char* data, size_t size, int in_flight);
+  // Waits until every block handed over is written.
+  void wait() { wait_until(0); }
+  // Waits, then ends the thread.
+  void stop();
+
+  // 0, or the errno of the write that failed; may be read at any time.
+  int error() const { return error_.load(std::memory_order_relaxed); }
+
+ private:
+  struct Block {
+    const char* data;
+    size_t size;
+  };
+
+  void run();
+  void wait_until(int in_flight);
+
+  int fd_ = -1;
+  std::mutex mutex_;
+  std::condition_variable work_;  // for the writer: a block, or quit_
+  std::condition_variable done_;  // for the caller: a block written
+  Block queue_[QUEUE_SIZE] = {};
+  int first_ = 0;  // the block being written, or the next to be
+  int count_ = 0;  // blocks handed over and not yet written
+  bool quit_ = false;
+  std::atomic<int> error_{0};
+  std::thread thread_;
+};
+
+}  // namespace kmf2pl
