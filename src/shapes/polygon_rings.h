@@ -20,18 +20,20 @@ namespace kmf2pl {
 
 // The vertices the working lists hold; entry 0 of each list is the centre.
 inline constexpr int MAX_POLYGON_VERTICES = 21;
+static_assert(MAX_POLYGON_VERTICES < 32, "one bit per vertex in RingAxis::have_step_");
 
 // One axis of a polygon's rings.
 //
 // Stepping keeps, per vertex, F = v - j * Q exactly in 64-bit fixed point
-// with 32 fraction bits, Q being q to the nearest 2^-32.  For |v| < 2^30,
-// |v - c| < 2^15 and ring_count < 2^15 (so |q| < 2^15 and j < 2^15):
+// with 32 fraction bits, Q being (v - c) / ring_count to the nearest 2^-32,
+// so within 2^-33 + 2^-49 of q.  For |v| < 2^30, |v - c| < 2^15 and
+// ring_count < 2^15 (so |q| < 2^15 and j < 2^15):
 //
 // - the rounded steps stray from the exact v - q * j by at most
 //   2^-64 * (|q j| + |v - q j|) < 2^-32, and F strays from it by at most
-//   j * 2^-33 < 2^-18.  So when F lies at least 2^-16 from every integer,
-//   the extended result lies strictly between the same two integers as F,
-//   and truncates to the same integer.
+//   j * (2^-33 + 2^-49) < 2^-17.  So when F lies at least 2^-16 from every
+//   integer, the extended result lies strictly between the same two
+//   integers as F, and truncates to the same integer.
 // - when (v - c) / ring_count is a dyadic fraction (the odd part of
 //   ring_count divides v - c), q is exact with at most 14 fraction bits, and
 //   so are q * j and v - q * j: every step is exact, F equals the extended
@@ -43,14 +45,13 @@ inline constexpr int MAX_POLYGON_VERTICES = 21;
 class RingAxis {
  public:
   // v[0] is the centre, v[1] to v[n] the vertices; ring_count is at least 1.
-  RingAxis(const int32_t* v, int n, int32_t ring_count) {
-    const Extended count = Extended::from_int(ring_count);
+  RingAxis(const int32_t* v, int n, int32_t ring_count) : ring_count_(ring_count) {
     const int odd_shift = std::countr_zero(static_cast<uint32_t>(ring_count));
     const int32_t odd_count = ring_count >> odd_shift;
     for (int i = 1; i <= n; ++i) {
       const int32_t d = wrap_sub(v[i], v[0]);
       vertex_[i] = v[i];
-      step_[i] = Extended::from_int(d) / count;
+      offset_[i] = d;
       Track& t = track_[i];
       if (ring_count >= STEP_LIMIT || d <= -STEP_LIMIT || d >= STEP_LIMIT ||
           v[i] <= -VERTEX_LIMIT || v[i] >= VERTEX_LIMIT) {
@@ -61,13 +62,19 @@ class RingAxis {
         const int64_t k = d / odd_count;
         t = {int64_t{v[i]} * ONE, k * (ONE >> odd_shift), 0, ~uint32_t{0}};
       } else {
-        t = {int64_t{v[i]} * ONE, rounded_step(step_[i]), MARGIN, uint32_t{0} - 2 * MARGIN};
+        t = {int64_t{v[i]} * ONE, rounded_step(d, ring_count), MARGIN, uint32_t{0} - 2 * MARGIN};
       }
     }
   }
 
-  // The general computation, for any ring.
-  int32_t at(int i, int32_t ring) const {
+  // The general computation, for any ring.  q is computed for the vertices
+  // that need it, the first time.
+  int32_t at(int i, int32_t ring) {
+    const uint32_t bit = uint32_t{1} << i;
+    if ((have_step_ & bit) == 0) {
+      step_[i] = Extended::from_int(offset_[i]) / Extended::from_int(ring_count_);
+      have_step_ |= bit;
+    }
     return static_cast<int32_t>(
         (Extended::from_int(vertex_[i]) - step_[i] * Extended::from_int(ring)).trunc());
   }
@@ -99,24 +106,19 @@ class RingAxis {
     uint32_t span;    // 2^32 - 2 * margin, or all ones for margin 0
   };
 
-  // q * 2^32 to the nearest integer (halves up), for a finite nonzero q
-  // below 2^15 in magnitude.
-  static int64_t rounded_step(Extended q) {
-    const Extended::Bits bits = q.to_x87_bits();
-    const uint64_t m = bits.significand;
-    // q = m * 2^(exponent - 63): q * 2^32 = m / 2^s.
-    const int s = 31 - ((bits.sign_exponent & 0x7FFF) - 16383);
-    uint64_t magnitude = 0;  // s is at least 17 for q below 2^15
-    if (s >= 1 && s < 64) {
-      magnitude = (m >> s) + ((m >> (s - 1)) & 1);
-    } else if (s == 64) {
-      magnitude = m >> 63;
-    }
-    const int64_t step = static_cast<int64_t>(magnitude);
-    return q.negative() ? -step : step;
+  // d / ring_count * 2^32 to the nearest integer (halves away from zero),
+  // for |d| and ring_count below 2^15: integers of at most 49 bits.
+  static int64_t rounded_step(int32_t d, int32_t ring_count) {
+    const uint64_t magnitude = static_cast<uint64_t>(d < 0 ? -int64_t{d} : d);
+    const uint64_t count = static_cast<uint64_t>(ring_count);
+    const int64_t step = static_cast<int64_t>(((magnitude << 33) + count) / (2 * count));
+    return d < 0 ? -step : step;
   }
 
+  int32_t ring_count_;
+  uint32_t have_step_ = 0;  // bit i: step_[i] is computed
   int32_t vertex_[MAX_POLYGON_VERTICES + 1];
+  int32_t offset_[MAX_POLYGON_VERTICES + 1];  // v - c
   Extended step_[MAX_POLYGON_VERTICES + 1];
   Track track_[MAX_POLYGON_VERTICES + 1];
 };
