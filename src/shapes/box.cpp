@@ -60,11 +60,11 @@ void draw_box(Conversion& cx, const MetaRecord& record) {
   to_lo.byte(',').number(y_lo).byte(',');
   to_hi.byte(',').number(y_hi).byte(',');
   end_lo.byte(',').number(y_lo);
+  FillLines lines(cx);
   for (int32_t stroke_x = x_lo; stroke_x <= x_hi; stroke_x += 2 * pitch) {
     const PackedBytes stroke = pack_number(stroke_x);
     const PackedBytes back = pack_number(stroke_x + pitch);
-    char* const line = begin_fill_line(cx);
-    char* p = put_byte(line, 'D');
+    char* p = put_byte(lines.line(), 'D');
     p = store_packed(p, stroke);
     p = put_piece(p, to_lo);
     p = store_packed(p, stroke);
@@ -73,7 +73,7 @@ void draw_box(Conversion& cx, const MetaRecord& record) {
     p = put_piece(p, to_hi);
     p = store_packed(p, back);
     p = put_piece(p, end_lo);
-    send_fill_line(cx, line, p);
+    lines.made(p);
   }
 }
 

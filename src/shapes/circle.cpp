@@ -49,12 +49,12 @@ void draw_circle(Conversion& cx, const MetaRecord& record) {
   FillPiece centre, arc;
   centre.byte('C').number(x).byte(',').number(y).byte(',');
   for (const char c : std::string_view(",0,360")) arc.byte(c);
+  FillLines lines(cx);
   for (int32_t ring_radius = radius_steps - pitch; ring_radius >= smallest; ring_radius -= pitch) {
-    char* const line = begin_fill_line(cx);
-    char* p = put_piece(line, centre);
+    char* p = put_piece(lines.line(), centre);
     p = put_number(p, ring_radius);
     p = put_piece(p, arc);
-    send_fill_line(cx, line, p);
+    lines.made(p);
   }
 }
 

@@ -67,15 +67,13 @@ struct FillPiece {
   }
 };
 
-// The command lines of a fill are assembled in place, in the room the
-// output channel lends a command line, through a cursor that the put_
-// helpers advance.  The longest is a polygon ring's, "D" and 21 points of up
-// to 13 characters with 20 commas between; past it the room must keep space
-// for a piece copied whole.
+// The command lines of a fill are assembled in place, back to back in the
+// room the output channel lends, through a cursor that the put_ helpers
+// advance.  The longest is a polygon ring's, "D" and 21 points of up to 13
+// characters with 20 commas between; past it the room must keep space for a
+// piece copied whole, and CR LF.
 inline constexpr size_t FILL_LINE_SIZE = 1 + 21 * 13 + 20 + FillPiece::CAPACITY;
 static_assert(FILL_LINE_SIZE <= COMMAND_BUFFER_SIZE);
-
-inline char* begin_fill_line(Conversion& cx) { return line_space(cx); }
 
 inline char* put_byte(char* p, char c) {
   *p = c;
@@ -87,11 +85,49 @@ inline char* put_piece(char* p, const FillPiece& piece) {
   std::memcpy(p, piece.data, FillPiece::CAPACITY);
   return p + piece.size;
 }
-// Ends the line begun at line with CR LF after end and sends it, as
-// send_line does.
-inline void send_fill_line(Conversion& cx, char* line, char* end) {
-  std::memcpy(end, CRLF.data(), CRLF.size());
-  cx.out.commit(static_cast<size_t>(end - line) + CRLF.size());
-}
+
+// The lines of one fill, sent in batches of a few kilobytes, as send_line
+// would send them one by one; to a device each line goes on its own as soon
+// as it is made.  Nothing else may be sent while a FillLines lives.
+class FillLines {
+ public:
+  explicit FillLines(Conversion& cx) : cx_(cx), per_line_(cx.out.is_device()) { start(); }
+  FillLines(const FillLines&) = delete;
+  FillLines& operator=(const FillLines&) = delete;
+  ~FillLines() { send(); }
+
+  // Where the next line goes: room for FILL_LINE_SIZE bytes and CR LF.
+  char* line() const { return end_; }
+  // The line from line() to end is made: ends it with CR LF.
+  void made(char* end) {
+    std::memcpy(end, CRLF.data(), CRLF.size());
+    end_ = end + CRLF.size();
+    if (end_ > send_after_) {
+      send();
+      start();
+    }
+  }
+
+ private:
+  static constexpr size_t BATCH_SIZE = 8192;
+  static constexpr size_t LINE_ROOM = FILL_LINE_SIZE + CRLF.size();
+
+  void start() {
+    data_ = cx_.out.reserve(per_line_ ? LINE_ROOM : BATCH_SIZE);
+    end_ = data_;
+    // A device's batch goes after every line, a file's when the next line
+    // might not fit.
+    send_after_ = per_line_ ? data_ : data_ + (BATCH_SIZE - LINE_ROOM);
+  }
+  void send() {
+    if (end_ != data_) cx_.out.commit(static_cast<size_t>(end_ - data_));
+  }
+
+  Conversion& cx_;
+  const bool per_line_;
+  char* data_ = nullptr;
+  char* end_ = nullptr;
+  const char* send_after_ = nullptr;
+};
 
 }  // namespace kmf2pl

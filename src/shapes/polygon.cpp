@@ -92,16 +92,16 @@ void draw_polygon(Conversion& cx, const MetaRecord& record) {
   // the record span the reach is at most 24966 steps, and so is the count
   // of ring draws.
   if (!within_record_span(reach)) return;
+  FillLines lines(cx);
   for (int32_t ring_index = 1; ring_index < ring_count; ++ring_index) {
-    char* const line = begin_fill_line(cx);
-    char* p = put_byte(line, 'D');
+    char* p = put_byte(lines.line(), 'D');
     for (int i = 1; i <= n; ++i) {
       if (i > 1) p = put_byte(p, ',');
       p = put_number(p, ring_x.next(i, ring_index));
       p = put_byte(p, ',');
       p = put_number(p, ring_y.next(i, ring_index));
     }
-    send_fill_line(cx, line, p);
+    lines.made(p);
   }
 }
 
