@@ -34,7 +34,7 @@ inline size_t format_number(int32_t v, char* out) {
     std::memcpy(p, detail::FOUR_DIGITS[m - first * 10000].digits, 4);
     return static_cast<size_t>(p + 4 - out);
   }
-  const size_t count = m >= 1000 ? 4 : m >= 100 ? 3 : m >= 10 ? 2 : 1;
+  const size_t count = detail::DIGIT_COUNT[m];
   // Four bytes from the digits' start: those past the number belong to the
   // next entry and fall within the room the caller keeps.
   std::memcpy(p, detail::FOUR_DIGITS[m].digits + (4 - count), 4);

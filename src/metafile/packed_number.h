@@ -35,6 +35,14 @@ inline constexpr auto FOUR_DIGITS = [] {
   return table;
 }();
 
+// The count of digits of every number below 10000: one lookup instead of
+// three comparisons.
+inline constexpr auto DIGIT_COUNT = [] {
+  std::array<uint8_t, 10000> table{};
+  for (int i = 0; i < 10000; ++i) table[static_cast<size_t>(i)] = i >= 1000 ? 4 : i >= 100 ? 3 : i >= 10 ? 2 : 1;
+  return table;
+}();
+
 // The four digits of m (below 10000) in a word, the first in the lowest
 // byte.
 inline uint64_t four_digits_word(uint32_t m) {
@@ -55,7 +63,7 @@ inline PackedBytes pack_number(int32_t v) {
     digits = ('0' + first) | detail::four_digits_word(m - first * 10000) << 8;
     size = 5;
   } else {
-    size = m >= 1000 ? 4 : m >= 100 ? 3 : m >= 10 ? 2 : 1;
+    size = detail::DIGIT_COUNT[m];
     // The leading zeros are the low bytes: shifted out.
     digits = detail::four_digits_word(m) >> (8 * (4 - size));
   }
