@@ -236,7 +236,8 @@ int ring_mismatches(int32_t centre, const std::vector<int32_t>& offsets, int32_t
     for (int32_t j = 1; j < ring_count; ++j) {
       for (int i = 1; i <= n; ++i) {
         const int32_t want = general[static_cast<size_t>(i) - 1].at(j);
-        const int32_t got = axis.next(i, j);
+        // An axis on the sheet is stepped as the fill steps it.
+        const int32_t got = axis.in_range() ? axis.next_in_range(i, j) : axis.next(i, j);
         if (got != want && ++mismatches <= 5) {
           ADD_FAILURE() << "centre " << centre << " vertex " << v[i] << " ring " << j << " of "
                         << ring_count << ": got " << got << ", want " << want;
@@ -288,6 +289,36 @@ TEST(PolygonRings, SteppedPointsMatchGeneralCodeForSmallRingCounts) {
     }
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+TEST(PolygonRings, SteppedPointsOnTheSheetMatchGeneralCode) {
+  // Centres and vertices within 0 to 32767, where the points are stepped
+  // without sign: also those that come within a hair of 0 from above.
+  uint64_t state = 0x7368656574u;
+  int mismatches = 0;
+  std::vector<int32_t> counts;
+  for (int32_t c = 1; c <= 96; ++c) counts.push_back(c);
+  for (const int32_t c : {255, 1000, 4096, 26214}) counts.push_back(c);
+  for (const int32_t ring_count : counts) {
+    if (mismatches != 0) break;
+    std::vector<int32_t> offsets = ring_offsets(ring_count, state, 10);
+    // Every offset near the centre for the small counts.
+    for (int32_t d = -2 * ring_count; d <= 2 * ring_count && ring_count <= 96; ++d) offsets.push_back(d);
+    for (const int32_t centre : {0, 1, 3, 777, 32760, 32767}) {
+      std::vector<int32_t> on_sheet;
+      for (const int32_t d : offsets) {
+        if (centre + int64_t{d} >= 0 && centre + int64_t{d} <= 32767) on_sheet.push_back(d);
+      }
+      int32_t v[3] = {centre, centre + on_sheet.front(), centre + on_sheet.back()};
+      EXPECT_TRUE(RingAxis(v, 2, ring_count).in_range());
+      mismatches += ring_mismatches(centre, on_sheet, ring_count);
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  int32_t off_sheet[3] = {5, 6, -1};
+  EXPECT_FALSE(RingAxis(off_sheet, 2, 3).in_range());
+  off_sheet[2] = 32768;
+  EXPECT_FALSE(RingAxis(off_sheet, 2, 3).in_range());
 }
 
 TEST(PolygonRings, SteppedPointsMatchGeneralCodeForLargeRingCounts) {

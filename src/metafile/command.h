@@ -17,28 +17,31 @@ inline constexpr size_t COMMAND_BUFFER_SIZE = 2048;
 // The longest number sent: "-32768".
 inline constexpr size_t MAX_NUMBER_CHARS = 6;
 
-// Writes the signed decimal of the low 16 bits of v into out (at least
-// MAX_NUMBER_CHARS bytes), no "+" and no leading zeros; returns the count.
-inline size_t format_number(int32_t v, char* out) {
-  const int32_t n = low16(v);
-  char* p = out;
-  uint32_t m = static_cast<uint32_t>(n);
-  if (n < 0) {
-    *p++ = '-';
-    m = static_cast<uint32_t>(-n);
-  }
-  // m is at most 32768: five digits.
+// Writes the decimal of m, at most 32768, into out (at least 5 bytes), no
+// leading zeros; returns the count.
+inline size_t format_magnitude(uint32_t m, char* out) {
   if (m >= 10000) {
     const uint32_t first = m / 10000;
-    *p++ = static_cast<char>('0' + first);
-    std::memcpy(p, detail::FOUR_DIGITS[m - first * 10000].digits, 4);
-    return static_cast<size_t>(p + 4 - out);
+    *out = static_cast<char>('0' + first);
+    std::memcpy(out + 1, detail::FOUR_DIGITS[m - first * 10000].digits, 4);
+    return 5;
   }
   const size_t count = detail::DIGIT_COUNT[m];
   // Four bytes from the digits' start: those past the number belong to the
   // next entry and fall within the room the caller keeps.
-  std::memcpy(p, detail::FOUR_DIGITS[m].digits + (4 - count), 4);
-  return static_cast<size_t>(p + count - out);
+  std::memcpy(out, detail::FOUR_DIGITS[m].digits + (4 - count), 4);
+  return count;
+}
+
+// Writes the signed decimal of the low 16 bits of v into out (at least
+// MAX_NUMBER_CHARS bytes), no "+" and no leading zeros; returns the count.
+inline size_t format_number(int32_t v, char* out) {
+  const int32_t n = low16(v);
+  if (n < 0) {
+    *out = '-';
+    return 1 + format_magnitude(static_cast<uint32_t>(-n), out + 1);
+  }
+  return format_magnitude(static_cast<uint32_t>(n), out);
 }
 
 // One command line under assembly, written in place into the space the

@@ -93,6 +93,20 @@ void draw_polygon(Conversion& cx, const MetaRecord& record) {
   // of ring draws.
   if (!within_record_span(reach)) return;
   FillLines lines(cx);
+  if (ring_x.in_range() && ring_y.in_range()) {
+    // The usual polygon, on the sheet: no sign and no wrap to 16 bits.
+    for (int32_t ring_index = 1; ring_index < ring_count; ++ring_index) {
+      char* p = put_byte(lines.line(), 'D');
+      for (int i = 1; i <= n; ++i) {
+        if (i > 1) p = put_byte(p, ',');
+        p += format_magnitude(static_cast<uint32_t>(ring_x.next_in_range(i, ring_index)), p);
+        p = put_byte(p, ',');
+        p += format_magnitude(static_cast<uint32_t>(ring_y.next_in_range(i, ring_index)), p);
+      }
+      lines.made(p);
+    }
+    return;
+  }
   for (int32_t ring_index = 1; ring_index < ring_count; ++ring_index) {
     char* p = put_byte(lines.line(), 'D');
     for (int i = 1; i <= n; ++i) {

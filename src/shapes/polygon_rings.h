@@ -12,6 +12,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 #include "numeric/extended.h"
 #include "numeric/int_arith.h"
@@ -46,6 +48,8 @@ class RingAxis {
  public:
   // v[0] is the centre, v[1] to v[n] the vertices; ring_count is at least 1.
   RingAxis(const int32_t* v, int n, int32_t ring_count) : ring_count_(ring_count) {
+    in_range_ = v[0] >= 0 && v[0] <= INT16_MAX;
+    for (int i = 1; i <= n; ++i) in_range_ = in_range_ && v[i] >= 0 && v[i] <= INT16_MAX;
     const int odd_shift = std::countr_zero(static_cast<uint32_t>(ring_count));
     const int32_t odd_count = ring_count >> odd_shift;
     for (int i = 1; i <= n; ++i) {
@@ -72,11 +76,26 @@ class RingAxis {
   int32_t at(int i, int32_t ring) {
     const uint32_t bit = uint32_t{1} << i;
     if ((have_step_ & bit) == 0) {
-      step_[i] = Extended::from_int(offset_[i]) / Extended::from_int(ring_count_);
+      new (&step_[i].q) Extended(Extended::from_int(offset_[i]) / Extended::from_int(ring_count_));
       have_step_ |= bit;
     }
     return static_cast<int32_t>(
-        (Extended::from_int(vertex_[i]) - step_[i] * Extended::from_int(ring)).trunc());
+        (Extended::from_int(vertex_[i]) - step_[i].q * Extended::from_int(ring)).trunc());
+  }
+
+  // Whether the centre and every vertex lie in 0 to 32767, and so every
+  // point does: next_in_range may be used.
+  bool in_range() const { return in_range_; }
+
+  // next() for an axis in range.  A fixed-point F that next() takes is then
+  // positive (one just below 0 lies within the margin of an integer), so
+  // truncation is a shift.
+  int32_t next_in_range(int i, int32_t ring) {
+    Track& t = track_[i];
+    t.f -= t.step;
+    const uint32_t fraction = static_cast<uint32_t>(static_cast<uint64_t>(t.f));
+    if (fraction - t.margin <= t.span) return static_cast<int32_t>(t.f >> 32);
+    return at(i, ring);
   }
 
   // Vertex i's point on the next ring: ring 1 at the first call for i, then
@@ -116,10 +135,17 @@ class RingAxis {
   }
 
   int32_t ring_count_;
+  bool in_range_;
   uint32_t have_step_ = 0;  // bit i: step_[i] is computed
   int32_t vertex_[MAX_POLYGON_VERTICES + 1];
   int32_t offset_[MAX_POLYGON_VERTICES + 1];  // v - c
-  Extended step_[MAX_POLYGON_VERTICES + 1];
+  // q, made by at() when first needed; a polygon's rings mostly need none.
+  union StepSlot {
+    StepSlot() {}
+    Extended q;
+  };
+  static_assert(std::is_trivially_destructible_v<Extended>);
+  StepSlot step_[MAX_POLYGON_VERTICES + 1];
   Track track_[MAX_POLYGON_VERTICES + 1];
 };
 
