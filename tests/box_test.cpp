@@ -91,6 +91,21 @@ TEST(BoxFill, CoordinatesPastSixteenBitsPrintLow16) {
             "J4\r\nM-32766,110\r\nD-32766,110,-32766,190,-32756,190,-32756,110\r\n");
 }
 
+TEST(BoxFill, StrokesAcrossZeroAndTheSixteenBitEdge) {
+  // Strokes that change sign within a box, and strokes on both sides of
+  // 32767, where the printed x wraps to -32768 and on.
+  EXPECT_EQ(plot("O,1,3,\nB,5,0,29250,300,29230,1,\n", {"-X-20"}),
+            "J4\r\nM-70,110\r\nD-70,110,-70,98,-60,98,-60,110\r\nD-50,110,-50,98,-40,98,-40,110\r\n"
+            "D-30,110,-30,98,-20,98,-20,110\r\nD-10,110,-10,98,0,98,0,110\r\nD10,110,10,98,20,98,20,110\r\n"
+            "D30,110,30,98,40,98,40,110\r\n");
+  EXPECT_EQ(plot("O,1,3,\nB,5,0,29250,100,29230,1,\n", {"-X8189"}),
+            "J4\r\nM32766,110\r\nD32766,110,32766,98,-32760,98,-32760,110\r\n"
+            "D-32750,110,-32750,98,-32740,98,-32740,110\r\n");
+  EXPECT_EQ(plot("O,1,3,\nB,5,0,29250,100,29230,1,\n", {"-X8179"}),
+            "J4\r\nM32726,110\r\nD32726,110,32726,98,32736,98,32736,110\r\n"
+            "D32746,110,32746,98,32756,98,32756,110\r\n");
+}
+
 TEST(BoxFill, WideningByWrappedTransformIsNotFilled) {
   // An X offset of 536870910 makes plot_x wrap between x 0 (214748364) and
   // x 10 (-214748361): a box 10 units wide that would otherwise get 21

@@ -52,10 +52,8 @@ inline uint64_t four_digits_word(uint32_t m) {
 }
 }  // namespace detail
 
-// The signed decimal of the low 16 bits of v, as format_number writes it.
-inline PackedBytes pack_number(int32_t v) {
-  const int32_t n = low16(v);
-  const uint32_t m = n < 0 ? static_cast<uint32_t>(-n) : static_cast<uint32_t>(n);  // at most 32768
+// The decimal of m, at most 32768, as format_magnitude writes it.
+inline PackedBytes pack_magnitude(uint32_t m) {
   uint64_t digits;
   size_t size;
   if (m >= 10000) {
@@ -67,8 +65,17 @@ inline PackedBytes pack_number(int32_t v) {
     // The leading zeros are the low bytes: shifted out.
     digits = detail::four_digits_word(m) >> (8 * (4 - size));
   }
-  if (n < 0) return {digits << 8 | '-', size + 1};
   return {digits, size};
+}
+
+// The signed decimal of the low 16 bits of v, as format_number writes it.
+inline PackedBytes pack_number(int32_t v) {
+  const int32_t n = low16(v);
+  if (n < 0) {
+    const PackedBytes magnitude = pack_magnitude(static_cast<uint32_t>(-n));
+    return {magnitude.bytes << 8 | '-', magnitude.size + 1};
+  }
+  return pack_magnitude(static_cast<uint32_t>(n));
 }
 
 // a followed by b, 8 bytes at most in all.

@@ -61,9 +61,12 @@ void draw_box(Conversion& cx, const MetaRecord& record) {
   to_hi.byte(',').number(y_hi).byte(',');
   end_lo.byte(',').number(y_lo);
   FillLines lines(cx);
+  // On the sheet, every stroke's x lies in 0 to 32767: no sign, no wrap.
+  const bool in_range = x_lo >= 0 && int64_t{x_hi} + pitch <= INT16_MAX;
   for (int32_t stroke_x = x_lo; stroke_x <= x_hi; stroke_x += 2 * pitch) {
-    const PackedBytes stroke = pack_number(stroke_x);
-    const PackedBytes back = pack_number(stroke_x + pitch);
+    const uint32_t m = static_cast<uint32_t>(stroke_x);
+    const PackedBytes stroke = in_range ? pack_magnitude(m) : pack_number(stroke_x);
+    const PackedBytes back = in_range ? pack_magnitude(m + static_cast<uint32_t>(pitch)) : pack_number(stroke_x + pitch);
     char* p = put_byte(lines.line(), 'D');
     p = store_packed(p, stroke);
     p = put_piece(p, to_lo);
