@@ -42,8 +42,10 @@ class FileWriter {
   // Waits, then ends the thread.
   void stop();
 
-  // 0, or the errno of the write that failed; may be read at any time.
+  // 0, or the errno of the write that failed; may be read at any time and
+  // stays after stop(), until the next start() or forget_error().
   int error() const { return error_.load(std::memory_order_relaxed); }
+  void forget_error() { error_.store(0, std::memory_order_relaxed); }
 
  private:
   struct Block {

@@ -37,6 +37,7 @@ OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char
                                                      const DevicePaths& devices, int input_fd) {
   output_kind_ = kind;
   error_ = 0;
+  writer_.forget_error();
   buffered_ = 0;
   active_ = buffer_.get();
   switch (kind) {
@@ -79,6 +80,7 @@ void OutputChannel::open_capture(std::string& sink) {
   sink_ = Sink::memory;
   memory_ = &sink;
   error_ = 0;
+  writer_.forget_error();
   buffered_ = 0;
   active_ = buffer_.get();
 }

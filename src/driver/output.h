@@ -118,9 +118,10 @@ class OutputChannel {
   // buffer alone.  Left uninitialised, so that memory is taken only as the
   // output reaches it.
   static constexpr int FILE_BUFFERS = 3;
-  FileWriter writer_;
   std::unique_ptr<char[]> buffer_;
   char* active_;
+  // Declared after the buffers, so that it ends before they go.
+  FileWriter writer_;
 };
 
 }  // namespace kmf2pl
