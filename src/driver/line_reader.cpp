@@ -56,16 +56,12 @@ constexpr bool has_careful_byte(uint64_t word) {
 bool plain(const char* p, const char* end) {
   const char* const begin = p;
   for (; end - p >= 8; p += 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    if (has_careful_byte(word)) return false;
+    if (has_careful_byte(load_word(p))) return false;
   }
   if (p == end) return true;
   if (end - begin >= 8) {
     // The last eight bytes in one word; those checked already are plain.
-    uint64_t word;
-    std::memcpy(&word, end - 8, 8);
-    return !has_careful_byte(word);
+    return !has_careful_byte(load_word(end - 8));
   }
   for (; p != end; ++p) {
     if (LINE_STOPS[static_cast<unsigned char>(*p)]) return false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "numeric/chars.h"
 #include "numeric/decimal.h"
 #include "numeric/extended.h"
 #include "numeric/int_arith.h"
@@ -11,7 +12,6 @@ namespace kmf2pl {
 namespace {
 
 constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // -Cnnnnnnnn: one digit per colour from colour 0.  Reading stops at the
 // eighth digit or at the first character that is not a digit; the entries

@@ -7,6 +7,7 @@
 #include "metafile/conversion.h"
 #include "metafile/dispatch.h"
 #include "numeric/byte_words.h"
+#include "numeric/chars.h"
 #include "numeric/int_arith.h"
 
 namespace kmf2pl {
@@ -24,6 +25,14 @@ bool is_command_letter(char c) { return COMMAND_LETTER_TABLE[static_cast<unsigne
 // separator, "-1" and one more separator come before it.
 constexpr size_t TEXT_START = 5;
 
+// The last comma in [first, end), or nullptr.
+const char* last_comma(const char* first, const char* end) {
+  for (const char* p = end; p != first;) {
+    if (*--p == ',') return p;
+  }
+  return nullptr;
+}
+
 void take_text(std::string_view line, MetaRecord& record) {
   size_t out = 0;
   // A line too short to reach the text start has an empty text.  (A line
@@ -33,13 +42,8 @@ void take_text(std::string_view line, MetaRecord& record) {
     const char* const line_end = line.data() + std::min(line.size(), TEXT_START + TEXT_BUFFER_SIZE - 1);
     // Everything from the last comma on (normally ",\n") is not text; no
     // escape holds a comma, so it is found before unescaping.
-    const char* text_end = line_end;
-    for (const char* p = line_end; p != text;) {
-      if (*--p == ',') {
-        text_end = p;
-        break;
-      }
-    }
+    const char* const comma = last_comma(text, line_end);
+    const char* const text_end = comma != nullptr ? comma : line_end;
     // Runs without a backslash copied whole.
     for (const char* p = text; p != text_end;) {
       const void* found = std::memchr(p, '\\', static_cast<size_t>(text_end - p));
@@ -69,9 +73,6 @@ void take_text(std::string_view line, MetaRecord& record) {
   record.field_count = 1;
   record.is_text = true;
 }
-
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // The field at p read the plain way: leading white space, one sign, digits,
 // within its slot of at most 7 characters that ends at slot_end.  Each step
@@ -119,14 +120,9 @@ void take_fields(std::string_view line, MetaRecord& record) {
   // is not part of the record).  Fields past the 64 slots are dropped; a
   // field longer than 7 characters keeps its first 7, and its value is read
   // from those.
-  const char* fields_end = begin;  // just past the last comma, if any
-  for (const char* q = end; q - begin > 2;) {
-    if (*--q == ',') {
-      fields_end = q + 1;
-      break;
-    }
-  }
-  const char* p = fields_end == begin ? begin : begin + 2;
+  const char* const comma = line.size() > 2 ? last_comma(begin + 2, end) : nullptr;
+  const char* const fields_end = comma != nullptr ? comma + 1 : begin;  // just past the last comma
+  const char* p = comma != nullptr ? begin + 2 : begin;
   while (p < fields_end && count < MAX_FIELDS) {
     const char* const field = p;
     uint32_t value = 0;

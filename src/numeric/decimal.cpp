@@ -5,13 +5,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "numeric/chars.h"
+
 namespace kmf2pl {
-namespace {
-
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-}  // namespace
 
 double parse_decimal(std::string_view text) {
   size_t i = 0;
