@@ -237,7 +237,7 @@ int ring_mismatches(int32_t centre, const std::vector<int32_t>& offsets, int32_t
       for (int i = 1; i <= n; ++i) {
         const int32_t want = general[static_cast<size_t>(i) - 1].at(j);
         // An axis on the sheet is stepped as the fill steps it.
-        const int32_t got = axis.in_range() ? axis.next_in_range(i, j) : axis.next(i, j);
+        const int32_t got = axis.in_range() ? axis.next<true>(i, j) : axis.next(i, j);
         if (got != want && ++mismatches <= 5) {
           ADD_FAILURE() << "centre " << centre << " vertex " << v[i] << " ring " << j << " of "
                         << ring_count << ": got " << got << ", want " << want;

@@ -26,6 +26,26 @@ int64_t distance(int32_t a, int32_t b) {
   return d < 0 ? -d : d;
 }
 
+// The ring draws of a filled polygon of n vertices; on axes in range
+// (InRange) the points are written without sign or wrap.
+template <bool InRange>
+void draw_rings(Conversion& cx, RingAxis& ring_x, RingAxis& ring_y, int n, int32_t ring_count) {
+  const auto put = [](char* p, int32_t v) {
+    return InRange ? p + format_magnitude(static_cast<uint32_t>(v), p) : put_number(p, v);
+  };
+  FillLines lines(cx);
+  for (int32_t ring_index = 1; ring_index < ring_count; ++ring_index) {
+    char* p = put_byte(lines.line(), 'D');
+    for (int i = 1; i <= n; ++i) {
+      if (i > 1) p = put_byte(p, ',');
+      p = put(p, ring_x.next<InRange>(i, ring_index));
+      p = put_byte(p, ',');
+      p = put(p, ring_y.next<InRange>(i, ring_index));
+    }
+    lines.made(p);
+  }
+}
+
 }  // namespace
 
 void draw_polygon(Conversion& cx, const MetaRecord& record) {
@@ -92,30 +112,11 @@ void draw_polygon(Conversion& cx, const MetaRecord& record) {
   // the record span the reach is at most 24966 steps, and so is the count
   // of ring draws.
   if (!within_record_span(reach)) return;
-  FillLines lines(cx);
   if (ring_x.in_range() && ring_y.in_range()) {
     // The usual polygon, on the sheet: no sign and no wrap to 16 bits.
-    for (int32_t ring_index = 1; ring_index < ring_count; ++ring_index) {
-      char* p = put_byte(lines.line(), 'D');
-      for (int i = 1; i <= n; ++i) {
-        if (i > 1) p = put_byte(p, ',');
-        p += format_magnitude(static_cast<uint32_t>(ring_x.next_in_range(i, ring_index)), p);
-        p = put_byte(p, ',');
-        p += format_magnitude(static_cast<uint32_t>(ring_y.next_in_range(i, ring_index)), p);
-      }
-      lines.made(p);
-    }
-    return;
-  }
-  for (int32_t ring_index = 1; ring_index < ring_count; ++ring_index) {
-    char* p = put_byte(lines.line(), 'D');
-    for (int i = 1; i <= n; ++i) {
-      if (i > 1) p = put_byte(p, ',');
-      p = put_number(p, ring_x.next(i, ring_index));
-      p = put_byte(p, ',');
-      p = put_number(p, ring_y.next(i, ring_index));
-    }
-    lines.made(p);
+    draw_rings<true>(cx, ring_x, ring_y, n, ring_count);
+  } else {
+    draw_rings<false>(cx, ring_x, ring_y, n, ring_count);
   }
 }
 

@@ -84,29 +84,21 @@ class RingAxis {
   }
 
   // Whether the centre and every vertex lie in 0 to 32767, and so every
-  // point does: next_in_range may be used.
+  // point does: next<true> may be used.
   bool in_range() const { return in_range_; }
 
-  // next() for an axis in range.  A fixed-point F that next() takes is then
-  // positive (one just below 0 lies within the margin of an integer), so
-  // truncation is a shift.
-  int32_t next_in_range(int i, int32_t ring) {
-    Track& t = track_[i];
-    t.f -= t.step;
-    const uint32_t fraction = static_cast<uint32_t>(static_cast<uint64_t>(t.f));
-    if (fraction - t.margin <= t.span) return static_cast<int32_t>(t.f >> 32);
-    return at(i, ring);
-  }
-
   // Vertex i's point on the next ring: ring 1 at the first call for i, then
-  // 2, 3 and so on; ring is that number.
+  // 2, 3 and so on; ring is that number.  InRange for an axis in range.
+  template <bool InRange = false>
   int32_t next(int i, int32_t ring) {
     Track& t = track_[i];
     t.f -= t.step;
     // The fraction is at least margin from 0 and from 1: F is no nearer an
-    // integer.  Division truncates toward zero, as trunc does.
+    // integer.  Division truncates toward zero, as trunc does; on an axis
+    // in range an F taken here is positive (one just below 0 lies within
+    // the margin of an integer), and truncation is a shift.
     const uint32_t fraction = static_cast<uint32_t>(static_cast<uint64_t>(t.f));
-    if (fraction - t.margin <= t.span) return static_cast<int32_t>(t.f / ONE);
+    if (fraction - t.margin <= t.span) return static_cast<int32_t>(InRange ? t.f >> 32 : t.f / ONE);
     return at(i, ring);
   }
 
