@@ -43,12 +43,10 @@ bool FileWriter::start(int fd) {
   return running();
 }
 
-void FileWriter::submit(const char* data, size_t size, int in_flight) {
+void FileWriter::submit(const char* data, size_t size) {
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [this] { return count_ < QUEUE_SIZE; });
   queue_[(first_ + count_) % QUEUE_SIZE] = {data, size};
   if (count_++ == 0) work_.notify_one();
-  done_.wait(lock, [this, in_flight] { return count_ <= in_flight; });
 }
 
 void FileWriter::wait_until(int in_flight) {
@@ -58,9 +56,9 @@ void FileWriter::wait_until(int in_flight) {
 
 void FileWriter::stop() {
   if (!running()) return;
+  wait_until(0);
   {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return count_ == 0; });
     quit_ = true;
     work_.notify_one();
   }

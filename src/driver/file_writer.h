@@ -34,11 +34,12 @@ class FileWriter {
   bool start(int fd);
   bool running() const { return thread_.joinable(); }
 
-  // Hands over a block, then waits until no more than in_flight blocks are
-  // still to be written.  After a failed write, blocks are dropped.
-  void submit(const char* data, size_t size, int in_flight);
-  // Waits until every block handed over is written.
-  void wait() { wait_until(0); }
+  // Hands over a block, to be written after those handed over before;
+  // at most QUEUE_SIZE may be waiting.  After a failed write, blocks are
+  // dropped.
+  void submit(const char* data, size_t size);
+  // Waits until no more than in_flight blocks are still to be written.
+  void wait_until(int in_flight);
   // Waits, then ends the thread.
   void stop();
 
@@ -54,7 +55,6 @@ class FileWriter {
   };
 
   void run();
-  void wait_until(int in_flight);
 
   int fd_ = -1;
   std::mutex mutex_;

@@ -93,8 +93,8 @@ void OutputChannel::write_all(const char* data, size_t size) {
 
 void OutputChannel::flush() {
   if (writer_.running()) {
-    if (buffered_ != 0) writer_.submit(active_, buffered_, 0);
-    writer_.wait();
+    if (buffered_ != 0) writer_.submit(active_, buffered_);
+    writer_.wait_until(0);
   } else if (buffered_ != 0) {
     write_all(active_, buffered_);
   }
@@ -112,10 +112,10 @@ void OutputChannel::make_room() {
   buffered_ -= whole;
   if (writer_.running()) {
     // The next buffer takes over once the writer is done with it.
-    writer_.submit(active_, whole, FILE_BUFFERS - 1);
-    char* const next = active_ + FILE_BUFFER_SIZE == buffer_.get() + FILE_BUFFERS * FILE_BUFFER_SIZE
-                           ? buffer_.get()
-                           : active_ + FILE_BUFFER_SIZE;
+    writer_.submit(active_, whole);
+    writer_.wait_until(FILE_BUFFERS - 1);
+    char* next = active_ + FILE_BUFFER_SIZE;
+    if (next == buffer_.get() + FILE_BUFFERS * FILE_BUFFER_SIZE) next = buffer_.get();
     std::memcpy(next, active_ + whole, buffered_);
     active_ = next;
     return;

@@ -118,6 +118,7 @@ class OutputChannel {
   // buffer alone.  Left uninitialised, so that memory is taken only as the
   // output reaches it.
   static constexpr int FILE_BUFFERS = 3;
+  static_assert(FILE_BUFFERS <= FileWriter::QUEUE_SIZE);
   std::unique_ptr<char[]> buffer_;
   char* active_;
   // Declared after the buffers, so that it ends before they go.
