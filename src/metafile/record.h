@@ -2,6 +2,7 @@
 // record, its unescaped text.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -18,11 +19,10 @@ struct MetaRecord {
   // Fields the line supplied.  A field beyond them reads as empty: its value
   // is 0 and its first character NUL, whatever an earlier record left there.
   int field_count = 0;
-  // Each field is a slot of at most 7 characters, kept as its place in the
-  // line: the line outlives the record's dispatch, so nothing is copied.
+  // The record's line, which outlives the record's dispatch.  A field's
+  // characters are found again in it when asked for: few handlers look at
+  // them, and nothing is copied.
   const char* line = nullptr;
-  uint16_t field_starts[MAX_FIELDS];
-  uint8_t field_lengths[MAX_FIELDS];
   // Each field read as a decimal integer (leading white space, one sign,
   // digits, anything after them ignored) and reduced to its low 16 bits,
   // signed; an empty field reads 0.
@@ -32,9 +32,20 @@ struct MetaRecord {
   size_t text_length = 0;
   char text[TEXT_BUFFER_SIZE];
 
+  // Field k as a slot of at most 7 characters.
   std::string_view field(int k) const {
-    if (k < 0 || k >= field_count || k >= MAX_FIELDS) return {};
-    return std::string_view(line + field_starts[k], field_lengths[k]);
+    if (k < 0 || k >= field_count) return {};
+    // A text record's one field is its "-1".
+    if (is_text) return std::string_view(line + 2, 2);
+    // Fields start at the third character and each ends with a comma.
+    const char* p = line + 2;
+    for (; k > 0; --k) {
+      while (*p != ',') ++p;
+      ++p;
+    }
+    const char* end = p;
+    while (*end != ',') ++end;
+    return std::string_view(p, std::min(static_cast<size_t>(end - p), FIELD_CHARS));
   }
   char field_first(int k) const {
     std::string_view f = field(k);

@@ -67,8 +67,6 @@ void take_text(std::string_view line, MetaRecord& record) {
   record.text_length = out;
   // Field 0 is the "-1" in the line itself.
   record.line = line.data();
-  record.field_starts[0] = 2;
-  record.field_lengths[0] = 2;
   record.field_values[0] = -1;
   record.field_count = 1;
   record.is_text = true;
@@ -145,8 +143,6 @@ void take_fields(std::string_view line, MetaRecord& record) {
       // lies ahead, the last one at the latest.
       while (*p != ',') ++p;
     }
-    record.field_starts[count] = static_cast<uint16_t>(field - begin);
-    record.field_lengths[count] = static_cast<uint8_t>(std::min(static_cast<size_t>(p - field), FIELD_CHARS));
     record.field_values[count++] = low16(static_cast<int32_t>(negative ? 0u - value : value));
     ++p;
   }
