@@ -106,6 +106,10 @@ struct Conversion;
 inline CommandBuffer& begin_line(Conversion& cx);
 // Ends the line under assembly with CR LF and sends it.
 inline void send_line(Conversion& cx);
+// Sends the line letter x "," y, as begin_line(cx).byte(letter).point(x, y)
+// and send_line(cx) would, without the assembly's bookkeeping: the most
+// frequent line of all.
+inline void send_point_line(Conversion& cx, char letter, int32_t x, int32_t y);
 
 // Metafile point to plotter steps, with the offsets and the view origin
 // (defined with Conversion, in conversion.h).

@@ -46,4 +46,16 @@ inline void send_line(Conversion& cx) {
   cx.command_buffer.start(nullptr, 0);
 }
 
+inline void send_point_line(Conversion& cx, char letter, int32_t x, int32_t y) {
+  char* const line = line_space(cx);
+  char* p = line;
+  *p++ = letter;
+  p += format_number(x, p);
+  *p++ = ',';
+  p += format_number(y, p);
+  *p++ = '\r';
+  *p++ = '\n';
+  cx.out.commit(static_cast<size_t>(p - line));
+}
+
 }  // namespace kmf2pl

@@ -8,8 +8,7 @@ namespace kmf2pl {
 void move_to(Conversion& cx, const MetaRecord& record) {
   cx.state.cur_x = plot_x(cx, field_value(record, 1));
   cx.state.cur_y = plot_y(cx, field_value(record, 2));
-  begin_line(cx).byte('M').point(cx.state.cur_x, cx.state.cur_y);
-  send_line(cx);
+  send_point_line(cx, 'M', cx.state.cur_x, cx.state.cur_y);
 }
 
 void move_by(Conversion& cx, const MetaRecord& record) {
@@ -19,18 +18,13 @@ void move_by(Conversion& cx, const MetaRecord& record) {
   const int32_t sy = to_steps(field_value(record, 2));
   cx.state.cur_x = wrap_add(cx.state.cur_x, sx);
   cx.state.cur_y = wrap_sub(cx.state.cur_y, sy);
-  begin_line(cx).byte('R').point(sx, -sy);
-  send_line(cx);
+  send_point_line(cx, 'R', sx, -sy);
 }
 
 void draw_line(Conversion& cx, const MetaRecord& record) {
   select_pen(cx, cx.state.line_colour);
-  begin_line(cx).byte('M').point(plot_x(cx, field_value(record, 1)),
-                                 plot_y(cx, field_value(record, 2)));
-  send_line(cx);
-  begin_line(cx).byte('D').point(plot_x(cx, field_value(record, 3)),
-                                 plot_y(cx, field_value(record, 4)));
-  send_line(cx);
+  send_point_line(cx, 'M', plot_x(cx, field_value(record, 1)), plot_y(cx, field_value(record, 2)));
+  send_point_line(cx, 'D', plot_x(cx, field_value(record, 3)), plot_y(cx, field_value(record, 4)));
 }
 
 void line_to(Conversion& cx, const MetaRecord& record) {
@@ -41,9 +35,7 @@ void line_to(Conversion& cx, const MetaRecord& record) {
     send_line(cx);
     select_pen(cx, cx.state.line_colour);
   }
-  begin_line(cx).byte('D').point(plot_x(cx, field_value(record, 1)),
-                                 plot_y(cx, field_value(record, 2)));
-  send_line(cx);
+  send_point_line(cx, 'D', plot_x(cx, field_value(record, 1)), plot_y(cx, field_value(record, 2)));
 }
 
 }  // namespace kmf2pl

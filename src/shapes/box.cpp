@@ -45,8 +45,7 @@ void draw_box(Conversion& cx, const MetaRecord& record) {
   const int32_t y_hi = (y1 <= y2 ? y2 : y1) - pitch;
 
   // Sent even when no stroke follows.
-  begin_line(cx).byte('M').point(x_lo, y_lo);
-  send_line(cx);
+  send_point_line(cx, 'M', x_lo, y_lo);
 
   // A pair of strokes per line, rising in x; the strokes run from y_lo to
   // y_hi as computed, also when a box lower than two pitches reverses them.

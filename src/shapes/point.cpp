@@ -22,12 +22,9 @@ void draw_point(Conversion& cx, const MetaRecord& record) {
   const int32_t far_x = plot_x(cx, x + 2);
 
   // No pen line: a point is drawn with whatever pen is in the holder.
-  begin_line(cx).byte('M').point(dot_x, dot_y);
-  send_line(cx);
-  begin_line(cx).byte('D').point(far_x, dot_y);
-  send_line(cx);
-  begin_line(cx).byte('D').point(dot_x, dot_y);
-  send_line(cx);
+  send_point_line(cx, 'M', dot_x, dot_y);
+  send_point_line(cx, 'D', far_x, dot_y);
+  send_point_line(cx, 'D', dot_x, dot_y);
 }
 
 }  // namespace kmf2pl

@@ -80,8 +80,7 @@ void draw_polygon(Conversion& cx, const MetaRecord& record) {
 
   if (flag == FLAG_OUTLINE || outline_in_place_of_fill(cx)) {
     // Open: no side from the last vertex back to the first.
-    begin_line(cx).byte('M').point(vertex_x[1], vertex_y[1]);
-    send_line(cx);
+    send_point_line(cx, 'M', vertex_x[1], vertex_y[1]);
     CommandBuffer& line = begin_line(cx).byte('D').point(vertex_x[2], vertex_y[2]);
     for (int i = 3; i <= n; ++i) line.comma().point(vertex_x[i], vertex_y[i]);
     send_line(cx);
@@ -104,8 +103,7 @@ void draw_polygon(Conversion& cx, const MetaRecord& record) {
   RingAxis ring_x(vertex_x, n, divisor);
   RingAxis ring_y(vertex_y, n, divisor);
 
-  begin_line(cx).byte('M').point(ring_x.at(1, 1), ring_y.at(1, 1));
-  send_line(cx);
+  send_point_line(cx, 'M', ring_x.at(1, 1), ring_y.at(1, 1));
 
   // Rings 1 to ring_count - 1, from the outside inward; each ring draw
   // begins at the end of the previous one, so the pen stays down.  Within
