@@ -158,9 +158,12 @@ int reference_value(std::string_view f) {
 // Fields and values are cut and read in one pass; checked against the
 // plain reading on random lines of every length, each in an allocation of
 // its own size so that the sanitizer build sees any read past either end.
+// The padded reading gets LINE_SLACK more bytes, digits and commas that
+// must not change the record.
 TEST(Tokenizer, FieldsAndValuesMatchAPlainReading) {
   std::mt19937 random(7);
   const std::string alphabet = "0123456789,,,,-+ \tax";
+  const std::string slack_bytes = "0123456789,";
   for (int trial = 0; trial < 20000; ++trial) {
     const size_t size = trial < 255 ? static_cast<size_t>(trial) : random() % 255;
     std::string text = "M,";
@@ -168,28 +171,33 @@ TEST(Tokenizer, FieldsAndValuesMatchAPlainReading) {
     text.resize(size);
     // Not the text form, whose fields are not cut at commas.
     if (size >= 4 && text.compare(2, 2, "-1") == 0) text[3] = '2';
-    const auto storage = std::make_unique<char[]>(std::max<size_t>(size, 1));
-    std::memcpy(storage.get(), text.data(), size);
-    const std::string_view line(storage.get(), size);
-
-    MetaRecord r;
-    if (!parse_record(line, r)) {
-      ASSERT_EQ(size, 0u);
-      continue;
-    }
     // Fields: from the third character, each ended by a comma, 64 at most,
     // 7 characters at most.
-    std::vector<std::string_view> expected;
+    std::vector<std::string> expected;
     for (size_t start = 2, comma; start < size && expected.size() < MAX_FIELDS; start = comma + 1) {
       comma = text.find(',', start);
       if (comma == std::string::npos) break;
-      expected.push_back(line.substr(start, std::min<size_t>(comma - start, FIELD_CHARS)));
+      expected.push_back(text.substr(start, std::min<size_t>(comma - start, FIELD_CHARS)));
     }
-    ASSERT_EQ(r.field_count, static_cast<int>(expected.size())) << text;
-    for (int k = 0; k < r.field_count; ++k) {
-      const std::string_view f = expected[static_cast<size_t>(k)];
-      ASSERT_EQ(r.field(k), f) << text << " field " << k;
-      ASSERT_EQ(field_value(r, k), reference_value(f)) << text << " field " << k;
+
+    for (const bool padded : {false, true}) {
+      const size_t stored = padded ? size + LINE_SLACK : std::max<size_t>(size, 1);
+      const auto storage = std::make_unique<char[]>(stored);
+      std::memcpy(storage.get(), text.data(), size);
+      for (size_t i = size; i < stored; ++i) storage[i] = slack_bytes[random() % slack_bytes.size()];
+      const std::string_view line(storage.get(), size);
+
+      MetaRecord r;
+      if (!(padded ? parse_padded_record(line, r) : parse_record(line, r))) {
+        ASSERT_EQ(size, 0u);
+        continue;
+      }
+      ASSERT_EQ(r.field_count, static_cast<int>(expected.size())) << text << (padded ? " padded" : "");
+      for (int k = 0; k < r.field_count; ++k) {
+        const std::string& f = expected[static_cast<size_t>(k)];
+        ASSERT_EQ(r.field(k), f) << text << " field " << k << (padded ? " padded" : "");
+        ASSERT_EQ(field_value(r, k), reference_value(f)) << text << " field " << k << (padded ? " padded" : "");
+      }
     }
   }
 }

@@ -27,6 +27,9 @@ bool LineReader::refill() {
     if (n > 0) {
       pos_ = read_buffer_;
       end_ = read_buffer_ + n;
+      // The slack after the last line read: its values do not matter, but
+      // they are set, so that no byte read is one never written.
+      std::memset(read_buffer_ + n, 0, LINE_SLACK);
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -82,7 +85,7 @@ bool LineReader::next_line_rest(std::string_view& line, const char* p, const cha
     const uint64_t flags = control_flags(load_word(last)) & (~uint64_t{0} << (8 * (p - last)));
     if (flags != 0) return ended_at(last + (std::countr_zero(flags) >> 3), limit, line) || next_line_slow(line);
   }
-  if (window == LINE_CHARS) {
+  if (window == LINE_CHARS && slack_after(limit)) {
     // LINE_CHARS characters and no line feed: a read's worth.
     line = std::string_view(pos_, window);
     pos_ = limit;
@@ -100,8 +103,8 @@ bool LineReader::next_line_plain(std::string_view& line) {
   if (window != 0) {
     const char* lf = static_cast<const char*>(std::memchr(pos_, '\n', window));
     const char* stop = lf != nullptr ? lf : pos_ + window;
-    if ((lf != nullptr || window == LINE_CHARS) && plain(pos_, stop)) {
-      const size_t size = static_cast<size_t>(stop - pos_) + (lf != nullptr ? 1 : 0);
+    const size_t size = static_cast<size_t>(stop - pos_) + (lf != nullptr ? 1 : 0);
+    if ((lf != nullptr || window == LINE_CHARS) && slack_after(pos_ + size) && plain(pos_, stop)) {
       line = std::string_view(pos_, size);
       pos_ += size;
       return true;
@@ -138,7 +141,8 @@ bool LineReader::next_line_slow(std::string_view& line) {
   }
   // Nothing stored (only CRs, or the end): no line, as a C read sees it.
   if (size == 0) return false;
-  line_[size] = '\0';
+  // The NUL that ends the line and its slack.
+  std::memset(line_ + size, 0, LINE_SLACK);
   line = std::string_view(line_, std::strlen(line_));
   return true;
 }

@@ -1,6 +1,8 @@
 // Reads the input as a DOS text file: every CR is dropped, a Ctrl-Z ends the
 // input, and each read takes at most LINE_CHARS characters up to and
 // including the next line feed.  The rest of a longer line is the next read.
+// Every line handed out is followed by LINE_SLACK readable bytes, for the
+// tokenizer's word reads.
 #pragma once
 
 #include <array>
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "metafile/record.h"
 #include "numeric/byte_words.h"
 
 namespace kmf2pl {
@@ -55,11 +58,19 @@ class LineReader {
   // flagged too (a borrow runs on from it), bytes below it never are.
   static constexpr uint64_t control_flags(uint64_t word) { return (word - BYTE_ONES * 0x20) & ~word & BYTE_HIGHS; }
 
+  // Whether a line ending at line_end may be handed out in place, with
+  // LINE_SLACK readable bytes after it: always in the read buffer, which
+  // keeps them past its end; in memory, unless the line ends too near the
+  // memory's end (it is copied then).
+  bool slack_after(const char* line_end) const {
+    return fd_ >= 0 || end_ - line_end >= static_cast<ptrdiff_t>(LINE_SLACK);
+  }
+
   // Hands out the line that the control character at control (before
   // limit) ends, when it is a line feed, or a CR with the line feed after
-  // it; false for any other.
+  // it; false for any other, and for a line that must be copied.
   bool ended_at(const char* control, const char* limit, std::string_view& line) {
-    if (*control == '\n') {
+    if (*control == '\n' && slack_after(control + 1)) {
       line = std::string_view(pos_, static_cast<size_t>(control + 1 - pos_));
       pos_ = control + 1;
       return true;
@@ -91,8 +102,8 @@ class LineReader {
   int error_ = 0;
   const char* pos_ = nullptr;
   const char* end_ = nullptr;
-  char line_[LINE_BUFFER_SIZE];
-  char read_buffer_[READ_SIZE];
+  char line_[LINE_BUFFER_SIZE + LINE_SLACK];
+  char read_buffer_[READ_SIZE + LINE_SLACK];
 };
 
 }  // namespace kmf2pl

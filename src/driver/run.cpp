@@ -87,7 +87,7 @@ bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line
       std::fprintf(err, "%d%%", static_cast<int>(line_number));
       if (line.size() > COMMENT_TEXT_START) put(err, line.substr(COMMENT_TEXT_START));
     }
-    split_record(cx, line);
+    split_padded_record(cx, line);
     if (progress != nullptr) progress->update(line_number - first_line);
   }
 }

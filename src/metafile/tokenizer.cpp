@@ -85,12 +85,26 @@ uint32_t read_value(const char*& p, const char* slot_end, bool& negative) {
   return value;
 }
 
+// The field at p read the plain way, its value reduced to its low 16 bits;
+// returns the comma that ends it.  Kept out of the field loop.
+[[gnu::noinline]] const char* read_plain_field(const char* p, const char* end, int16_t& value) {
+  const char* const slot_end = end - p > static_cast<ptrdiff_t>(FIELD_CHARS) ? p + FIELD_CHARS : end;
+  bool negative;
+  const uint32_t magnitude = read_value(p, slot_end, negative);
+  value = low16(static_cast<int32_t>(negative ? 0u - magnitude : magnitude));
+  // Whatever follows the digits, up to the comma, is ignored; a comma lies
+  // ahead, the last one at the latest.
+  while (*p != ',') ++p;
+  return p;
+}
+
 // Most fields are a few digits and their comma, and are read eight bytes at
 // a time: the digits found and converted without a loop.  word holds the
-// field's bytes from its first in the lowest byte; nothing past the line
-// may be among them but zeros.  Returns the count of digits when a comma
-// follows them (0 to 7), or -1 for a field that needs the plain reading.
-int read_digits_word(uint64_t word, uint32_t& value) {
+// field's bytes from its first in the lowest byte, and what follows them;
+// since a comma ends every field, whatever lies past the line cannot change
+// the result.  Returns the count of digits when a comma follows them (0 to
+// 7), or -1 for a field that needs the plain reading.
+[[gnu::always_inline]] inline int read_digits_word(uint64_t word, uint32_t& value) {
   // Each byte's digit value, or 10 and more for any other byte.
   const uint64_t x = word ^ (BYTE_ONES * '0');
   // The top bit of each byte that is not a digit, exactly.
@@ -108,7 +122,9 @@ int read_digits_word(uint64_t word, uint32_t& value) {
 }
 
 // Cuts the line into its comma-ended fields and reads each as a number in
-// the same pass: every character is looked at once.
+// the same pass: every character is looked at once.  Padded: LINE_SLACK
+// readable bytes follow the line.
+template <bool Padded>
 void take_fields(std::string_view line, MetaRecord& record) {
   int count = 0;
   const char* const begin = line.data();
@@ -122,28 +138,29 @@ void take_fields(std::string_view line, MetaRecord& record) {
   const char* const fields_end = comma != nullptr ? comma + 1 : begin;  // just past the last comma
   const char* p = comma != nullptr ? begin + 2 : begin;
   while (p < fields_end && count < MAX_FIELDS) {
-    const char* const field = p;
-    uint32_t value = 0;
-    bool negative = false;
+    uint32_t value;
     int digits = -1;
     if constexpr (std::endian::native == std::endian::little) {
-      if (line.size() >= 8) {
+      static_assert(LINE_SLACK >= 8);
+      if constexpr (Padded) {
+        // Eight bytes from the field on, past the line's end for a field
+        // near it.  A comma ends the field within the line, so the bytes
+        // after it cannot change what is read: the first byte that is no
+        // digit lies in the line.
+        digits = read_digits_word(load_word(p), value);
+      } else if (line.size() >= 8) {
         // Eight bytes from the field on, or the line's last eight shifted
         // down to start with the field.
-        const char* const from = end - field >= 8 ? field : end - 8;
-        digits = read_digits_word(load_word(from) >> (8 * (field - from)), value);
+        const char* const from = end - p >= 8 ? p : end - 8;
+        digits = read_digits_word(load_word(from) >> (8 * (p - from)), value);
       }
     }
     if (digits >= 0) {
-      p = field + digits;
+      p += digits;
+      record.field_values[count++] = static_cast<int16_t>(value);  // 7 digits at most: their low 16 bits
     } else {
-      const char* const slot_end = end - field > static_cast<ptrdiff_t>(FIELD_CHARS) ? field + FIELD_CHARS : end;
-      value = read_value(p, slot_end, negative);
-      // Whatever follows the digits, up to the comma, is ignored; a comma
-      // lies ahead, the last one at the latest.
-      while (*p != ',') ++p;
+      p = read_plain_field(p, end, record.field_values[count++]);
     }
-    record.field_values[count++] = low16(static_cast<int32_t>(negative ? 0u - value : value));
     ++p;
   }
   record.line = begin;
@@ -153,24 +170,30 @@ void take_fields(std::string_view line, MetaRecord& record) {
   record.text[0] = '\0';
 }
 
-// Inlined into both callers: every line of the input goes through it.
+// Inlined into its callers: every line of the input goes through it.
+template <bool Padded>
 [[gnu::always_inline]] inline bool cut_record(std::string_view line, MetaRecord& record) {
   if (line.empty() || !is_command_letter(line[0])) return false;
   record.letter = line[0];
   if (line.size() >= 4 && line[2] == '-' && line[3] == '1') {
     take_text(line, record);
   } else {
-    take_fields(line, record);
+    take_fields<Padded>(line, record);
   }
   return true;
 }
 
 }  // namespace
 
-bool parse_record(std::string_view line, MetaRecord& record) { return cut_record(line, record); }
+bool parse_record(std::string_view line, MetaRecord& record) { return cut_record<false>(line, record); }
+bool parse_padded_record(std::string_view line, MetaRecord& record) { return cut_record<true>(line, record); }
 
 void split_record(Conversion& cx, std::string_view line) {
-  if (cut_record(line, cx.record)) dispatch_command(cx, cx.record);
+  if (cut_record<false>(line, cx.record)) dispatch_command(cx, cx.record);
+}
+
+void split_padded_record(Conversion& cx, std::string_view line) {
+  if (cut_record<true>(line, cx.record)) dispatch_command(cx, cx.record);
 }
 
 
