@@ -125,7 +125,7 @@ uint32_t read_value(const char*& p, const char* slot_end, bool& negative) {
 // the same pass: every character is looked at once.  Padded: LINE_SLACK
 // readable bytes follow the line.
 template <bool Padded>
-void take_fields(std::string_view line, MetaRecord& record) {
+[[gnu::always_inline]] inline void take_fields(std::string_view line, MetaRecord& record) {
   int count = 0;
   const char* const begin = line.data();
   const char* const end = begin + line.size();
