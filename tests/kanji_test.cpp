@@ -10,6 +10,7 @@
 
 #include "test_support.h"
 #include "text_support.h"
+#include "text/text_cache.h"
 
 namespace kmf2pl {
 namespace {
@@ -145,20 +146,25 @@ TEST(KanjiRecord, LongestText) {
 
 TEST(KanjiRecord, SizeOffsetAndAdvanceFollowEveryFontRecord) {
   // One stream of F and K records, the F records changing the size, the
-  // style, the font, the spacing or nothing: each K record sends what it
-  // sends after its F record alone, so nothing worked out for an earlier F
-  // record stays.
+  // style, the font, the spacing or nothing, and the same F records once
+  // more: each K record sends what it sends after its F record alone, so
+  // nothing worked out for an earlier F record stays.  More fonts than the
+  // cache keeps: the second round finds some kept and works the others out
+  // again.
   struct Font {
     char font;
     char style;
     int size;
-    const char* spacing;
+    std::string spacing;
   };
-  const Font fonts[] = {{'0', '0', 10, "0.5"}, {'0', '0', 12, "0.5"}, {'0', '0', 12, "0.5"}, {'0', '0', 12, "2"},
+  std::vector<Font> fonts = {{'0', '0', 10, "0.5"}, {'0', '0', 12, "0.5"}, {'0', '0', 12, "0.5"}, {'0', '0', 12, "2"},
                         {'0', '0', 12, "-0"},  {'0', '0', 12, "0"},   {'0', '1', 12, "0"},   {'1', '1', 12, "0"},
                         {'1', '0', 12, "0.5"}, {'4', '0', 12, "0.5"}, {'4', '1', 60, "0.5"}, {'4', '1', -60, "0.5"},
                         {'2', '7', -60, "1e9"}, {'0', '0', 0, "0.5"}, {'0', '0', 8, "-7.25"}, {'3', '3', 24, "0.5"},
                         {'0', '0', 10, "0.5"}};
+  for (int size = 40; size < 40 + RECENT_FONTS; ++size) fonts.push_back({'1', '0', size, "0.25"});
+  const std::vector<Font> first_round = fonts;
+  fonts.insert(fonts.end(), first_round.begin(), first_round.end());
   std::string records;
   std::string expected;
   // Before any F record too.

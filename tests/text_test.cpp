@@ -16,6 +16,7 @@
 #include "text_support.h"
 #include "text/metrics.h"
 #include "text/packed_line.h"
+#include "text/text_cache.h"
 
 namespace kmf2pl {
 namespace {
@@ -357,21 +358,26 @@ struct DirectText {
 TEST(TextRecord, AdvancesFollowEveryFontRecord) {
   // One stream: texts before any F record, then F records changing one
   // attribute at a time (size, spacing, font, style, direction) or none,
-  // each followed by texts.  Each text is checked against the direct
-  // computation, so an advance kept from before an F record would show.
+  // each followed by texts, and the same F records once more.  Each text is
+  // checked against the direct computation, so an advance kept from before
+  // an F record would show.  More fonts than the cache keeps: the second
+  // round finds some fonts kept and works the others out again.
   struct Font {
     char font;
     char style;
     int32_t size;
-    const char* spacing;
+    std::string spacing;
     int32_t direction;
   };
-  const Font fonts[] = {
+  std::vector<Font> fonts = {
       {'0', '0', 10, "0", 0},   {'0', '0', 12, "0", 0},    {'0', '0', 12, "0.5", 0},  {'4', '0', 12, "0.5", 0},
       {'0', '0', 12, "0.5", 0}, {'0', '1', 12, "0.5", 0},  {'0', '1', 12, "0.5", 1},  {'2', '3', 12, "0.5", 1},
       {'2', '3', 12, "0.5", 1}, {'1', '2', 30, "-1.5", 0}, {'1', '2', -30, "-1.5", 0}, {'3', '0', 0, "0", 0},
       {'0', '0', 0, "-0", 0},   {'0', '0', 7, "1e99", 0},  {'0', '0', 7, "0", -1},    {'4', '1', 400, "3.25", 0},
   };
+  for (int32_t size = 40; size < 40 + RECENT_FONTS; ++size) fonts.push_back({'1', '0', size, "0.25", 0});
+  const std::vector<Font> first_round = fonts;
+  fonts.insert(fonts.end(), first_round.begin(), first_round.end());
   const std::string texts[] = {"Ab", "|fmI1A.", "The quick (brown) fox; 12.5% & \x80\x01 more", "W"};
   std::string records;
   std::string expected;
@@ -394,7 +400,7 @@ TEST(TextRecord, AdvancesFollowEveryFontRecord) {
     direct.font = f.font;
     direct.style = f.style;
     direct.size = f.size;
-    direct.spacing = std::strtod(f.spacing, nullptr);
+    direct.spacing = std::strtod(f.spacing.c_str(), nullptr);
     direct.direction = f.direction;
     expected += test::plot("F,6," + std::string(1, f.font) + "," + std::string(1, f.style) + "," +
                            std::to_string(f.size) + "," + f.spacing + ",7," + std::to_string(f.direction) + ",\n");

@@ -64,12 +64,6 @@ size_t format_size_command(Extended t, char* out) {
   return n;
 }
 
-void send_size_command(Conversion& cx, Extended t) {
-  char command[SIZE_COMMAND_CHARS];
-  begin_line(cx).text(std::string_view(command, format_size_command(t, command)));
-  send_line(cx);
-}
-
 size_t format_strike_shift(bool along_x, int32_t hatch_pitch, int32_t k, char* out) {
   const int32_t shift = wrap_mul(hatch_pitch, k);
   size_t n = 0;
@@ -93,8 +87,15 @@ void set_font(Conversion& cx, const MetaRecord& record) {
   select_pen(cx, field_value(record, 5));
 
   st.font_size = field_value(record, 3);
-  send_size_command(cx, Extended::from_double(font_char_size(st.font_code, st.font_style, st.font_size)) *
-                            Extended::from_double(POINT_MM));
+  const SizeCommand& size = st.text_cache.size_commands.get(
+      FontAndSize{st.font_code, st.font_style, st.font_size}, [&st](SizeCommand& entry) {
+        entry.length = static_cast<uint8_t>(format_size_command(
+            Extended::from_double(font_char_size(st.font_code, st.font_style, st.font_size)) *
+                Extended::from_double(POINT_MM),
+            entry.text));
+      });
+  begin_line(cx).text(std::string_view(size.text, size.length));
+  send_line(cx);
 
   st.char_spacing = parse_decimal(record.field(4));
 

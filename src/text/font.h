@@ -9,8 +9,6 @@
 
 namespace kmf2pl {
 
-struct Conversion;
-
 // Millimetres per point in the size command.
 inline constexpr double POINT_MM = 0.3528;
 
@@ -18,10 +16,9 @@ inline constexpr double POINT_MM = 0.3528;
 // factor of font and style, formed in extended precision, as a double.
 double font_char_size(char font_code, char font_style, int32_t size);
 
-// "S", the integer part of t, ".", the hundredths of t as two digits.
-void send_size_command(Conversion& cx, Extended t);
-// The same command written into out (at least SIZE_COMMAND_CHARS bytes),
-// without the CR LF; returns its length.
+// The size command: "S", the integer part of t, ".", the hundredths of t as
+// two digits, written into out (at least SIZE_COMMAND_CHARS bytes), without
+// the CR LF; returns its length.
 inline constexpr size_t SIZE_COMMAND_CHARS = 16;
 size_t format_size_command(Extended t, char* out);
 

@@ -44,24 +44,16 @@ int32_t baseline_offset(int32_t font_size) {
                               Extended::from_double(BASELINE_STEP_MM)));
 }
 
-// The baseline offset and the size command of the plot state's cache,
-// worked out again when the font code, style or size is not the one they
-// were worked out for.
+// The baseline offset and the size command for the current font code,
+// style and size, from the plot state's cache.
 const KanjiMetrics& current_kanji_metrics(PlotState& st) {
-  KanjiMetrics& cache = st.text_cache.kanji;
-  if (!cache.valid || cache.font_code != st.font_code || cache.font_style != st.font_style ||
-      cache.font_size != st.font_size) {
-    cache.valid = true;
-    cache.font_code = st.font_code;
-    cache.font_style = st.font_style;
-    cache.font_size = st.font_size;
-    cache.baseline_offset = baseline_offset(st.font_size);
-    cache.size_command_length = static_cast<uint8_t>(format_size_command(
+  return st.text_cache.kanji.get(FontAndSize{st.font_code, st.font_style, st.font_size}, [&st](KanjiMetrics& entry) {
+    entry.baseline_offset = baseline_offset(st.font_size);
+    entry.size_command_length = static_cast<uint8_t>(format_size_command(
         Extended::from_double(font_char_size(st.font_code, st.font_style, st.font_size)) *
             Extended::from_double(KANJI_POINT_MM),
-        cache.size_command));
-  }
-  return cache;
+        entry.size_command));
+  });
 }
 
 // The lines of one K record, put together in place in the output channel
@@ -120,15 +112,14 @@ class KanjiLines {
   char device_lines_[SIZE];
 };
 
-// The advance of a text of the given count of characters in the plot
-// state's cache, worked out again when the font size or the spacing is not
-// the one it was worked out for.
+// The advance of a text of the given count of characters for the current
+// font size and spacing, from the plot state's cache.
 static_assert(TEXT_BUFFER_SIZE / 2 <= KANJI_COUNTS);
 const PreparedAdvance& kanji_advance(PlotState& st, int32_t characters) {
-  KanjiAdvances& cache = st.text_cache.kanji_advances;
-  if (cache.key.renew(st.font_size, st.char_spacing)) {
-    for (uint64_t& word : cache.ready) word = 0;
-  }
+  KanjiAdvances& cache = st.text_cache.kanji_advances.get(
+      SizeAndSpacing::of(st.font_size, st.char_spacing), [](KanjiAdvances& entry) {
+        for (uint64_t& word : entry.ready) word = 0;
+      });
   uint64_t& ready = cache.ready[characters / 64];
   const uint64_t bit = uint64_t{1} << (characters % 64);
   if ((ready & bit) == 0) {

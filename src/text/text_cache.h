@@ -1,7 +1,9 @@
 // What the text records work out from the font attributes, kept in the plot
-// state while the attributes stay.  Each part records the attribute values
-// it was worked out from and is worked out again when a text record finds
-// them changed, whatever changed them.
+// state for the last few attribute values met.  Each entry records the
+// values it was worked out from; a text record looks for the entry of the
+// values it finds, whatever set them, and works out a new one when there is
+// none.  Plots switch between a few fonts (titles, labels, values): each is
+// worked out once.
 #pragma once
 
 #include <bit>
@@ -13,24 +15,59 @@
 
 namespace kmf2pl {
 
-// What an entry depending on the font size and the spacing alone was
-// worked out for; the spacing is kept as its bits, so that -0.0 and NaNs
-// are kept apart.
+// The last N entries of one kind, each for its own key: the entry used last
+// is looked at first, then the others; a new key takes the place of the
+// entry worked out longest ago.
+template <class Entry, int N>
+class RecentEntries {
+ public:
+  // The entry for key; a new one gets the key and is then filled by
+  // work_out(entry).
+  template <class Key, class WorkOut>
+  Entry& get(const Key& key, WorkOut&& work_out) {
+    if (count_ != 0 && entries_[last_].key == key) return entries_[last_];
+    for (int i = 0; i < count_; ++i) {
+      if (entries_[i].key == key) {
+        last_ = i;
+        return entries_[i];
+      }
+    }
+    if (count_ < N) {
+      last_ = count_++;
+    } else {
+      last_ = oldest_;
+      oldest_ = (oldest_ + 1) % N;
+    }
+    Entry& entry = entries_[last_];
+    entry.key = key;
+    work_out(entry);
+    return entry;
+  }
+
+ private:
+  Entry entries_[N];
+  int count_ = 0;   // entries worked out, the first count_
+  int last_ = 0;    // the entry used last
+  int oldest_ = 0;  // the next to go once all are taken
+};
+
+// The font size and the spacing; the spacing is kept as its bits, so that
+// -0.0 and NaNs are kept apart.
 struct SizeAndSpacing {
-  bool valid = false;
   int32_t font_size = 0;
   uint64_t spacing_bits = 0;
 
-  // True when the entry must be worked out again for this size and
-  // spacing, which it is then taken to be for.
-  bool renew(int32_t size, double spacing) {
-    const uint64_t bits = std::bit_cast<uint64_t>(spacing);
-    if (valid && font_size == size && spacing_bits == bits) return false;
-    valid = true;
-    font_size = size;
-    spacing_bits = bits;
-    return true;
-  }
+  static SizeAndSpacing of(int32_t size, double spacing) { return {size, std::bit_cast<uint64_t>(spacing)}; }
+  bool operator==(const SizeAndSpacing&) const = default;
+};
+
+// The font code, style and size.
+struct FontAndSize {
+  char font_code = 0;
+  char font_style = 0;
+  int32_t font_size = 0;
+
+  bool operator==(const FontAndSize&) const = default;
 };
 
 // The S record: the lead-in and, for each width class, the advance in
@@ -43,13 +80,15 @@ struct TextAdvances {
   PreparedAdvance advances[WIDTH_CLASS_COUNT];
 };
 
-// The K record: the baseline offset and the Kanji size command, which
-// depend on the font code, style and size.
+// The size command of the F record, and the K record's baseline offset and
+// Kanji size command: each depends on the font code, style and size.
+struct SizeCommand {
+  FontAndSize key;
+  uint8_t length = 0;
+  char text[SIZE_COMMAND_CHARS] = {};
+};
 struct KanjiMetrics {
-  bool valid = false;
-  char font_code = 0;
-  char font_style = 0;
-  int32_t font_size = 0;
+  FontAndSize key;
   int32_t baseline_offset = 0;
   uint8_t size_command_length = 0;
   char size_command[SIZE_COMMAND_CHARS] = {};
@@ -57,7 +96,7 @@ struct KanjiMetrics {
 
 // The K record's advance for a text of n characters, (n * size * 0.8 +
 // spacing) * 14.1, made ready for sums; for each count up to the longest
-// text, while the font size and the spacing stay.
+// text.
 inline constexpr int KANJI_COUNTS = 128;
 struct KanjiAdvances {
   SizeAndSpacing key;
@@ -65,10 +104,13 @@ struct KanjiAdvances {
   PreparedAdvance of[KANJI_COUNTS];
 };
 
+// Sixteen fonts of each kind; four for the Kanji advances, which are large.
+inline constexpr int RECENT_FONTS = 16;
 struct TextCache {
-  TextAdvances text;
-  KanjiMetrics kanji;
-  KanjiAdvances kanji_advances;
+  RecentEntries<TextAdvances, RECENT_FONTS> text;
+  RecentEntries<SizeCommand, RECENT_FONTS> size_commands;
+  RecentEntries<KanjiMetrics, RECENT_FONTS> kanji;
+  RecentEntries<KanjiAdvances, 4> kanji_advances;
 };
 
 }  // namespace kmf2pl

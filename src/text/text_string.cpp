@@ -15,17 +15,15 @@ namespace {
 
 constexpr double LEAD_IN_POINTS = 0.1;
 
-// The advances of the plot state's cache, worked out again when the font
-// size or the spacing is not the one they were worked out for.
+// The advances for the current font size and spacing, from the plot
+// state's cache.
 TextAdvances& current_advances(PlotState& st) {
-  TextAdvances& cache = st.text_cache.text;
-  if (cache.key.renew(st.font_size, st.char_spacing)) {
-    cache.ready = 0;
+  return st.text_cache.text.get(SizeAndSpacing::of(st.font_size, st.char_spacing), [&st](TextAdvances& entry) {
+    entry.ready = 0;
     // A tenth of the font size goes before every character written along +x.
-    cache.lead_in = trunc_to_int32(Extended::from_int(st.font_size) * Extended::from_double(LEAD_IN_POINTS) *
+    entry.lead_in = trunc_to_int32(Extended::from_int(st.font_size) * Extended::from_double(LEAD_IN_POINTS) *
                                    Extended::from_float(STEPS_PER_POINT));
-  }
-  return cache;
+  });
 }
 
 // a = (w + char_spacing) * 14.1, w = size * factor as a double.
