@@ -10,7 +10,6 @@
 
 #include "test_support.h"
 #include "text_support.h"
-#include "text/text_cache.h"
 
 namespace kmf2pl {
 namespace {
@@ -149,8 +148,8 @@ TEST(KanjiRecord, SizeOffsetAndAdvanceFollowEveryFontRecord) {
   // style, the font, the spacing or nothing, and the same F records once
   // more: each K record sends what it sends after its F record alone, so
   // nothing worked out for an earlier F record stays.  More fonts than the
-  // cache keeps: the second round finds some kept and works the others out
-  // again.
+  // cache has places: the second round finds some kept and works the others
+  // out again.
   struct Font {
     char font;
     char style;
@@ -162,7 +161,7 @@ TEST(KanjiRecord, SizeOffsetAndAdvanceFollowEveryFontRecord) {
                         {'1', '0', 12, "0.5"}, {'4', '0', 12, "0.5"}, {'4', '1', 60, "0.5"}, {'4', '1', -60, "0.5"},
                         {'2', '7', -60, "1e9"}, {'0', '0', 0, "0.5"}, {'0', '0', 8, "-7.25"}, {'3', '3', 24, "0.5"},
                         {'0', '0', 10, "0.5"}};
-  for (int size = 40; size < 40 + RECENT_FONTS; ++size) fonts.push_back({'1', '0', size, "0.25"});
+  for (int size = 40; size < 240; ++size) fonts.push_back({'1', '0', size, "0.25"});
   const std::vector<Font> first_round = fonts;
   fonts.insert(fonts.end(), first_round.begin(), first_round.end());
   std::string records;

@@ -16,7 +16,6 @@
 #include "text_support.h"
 #include "text/metrics.h"
 #include "text/packed_line.h"
-#include "text/text_cache.h"
 
 namespace kmf2pl {
 namespace {
@@ -360,8 +359,8 @@ TEST(TextRecord, AdvancesFollowEveryFontRecord) {
   // attribute at a time (size, spacing, font, style, direction) or none,
   // each followed by texts, and the same F records once more.  Each text is
   // checked against the direct computation, so an advance kept from before
-  // an F record would show.  More fonts than the cache keeps: the second
-  // round finds some fonts kept and works the others out again.
+  // an F record would show.  More fonts than the cache has places: the
+  // second round finds some fonts kept and works the others out again.
   struct Font {
     char font;
     char style;
@@ -375,7 +374,7 @@ TEST(TextRecord, AdvancesFollowEveryFontRecord) {
       {'2', '3', 12, "0.5", 1}, {'1', '2', 30, "-1.5", 0}, {'1', '2', -30, "-1.5", 0}, {'3', '0', 0, "0", 0},
       {'0', '0', 0, "-0", 0},   {'0', '0', 7, "1e99", 0},  {'0', '0', 7, "0", -1},    {'4', '1', 400, "3.25", 0},
   };
-  for (int32_t size = 40; size < 40 + RECENT_FONTS; ++size) fonts.push_back({'1', '0', size, "0.25", 0});
+  for (int32_t size = 40; size < 240; ++size) fonts.push_back({'1', '0', size, "0.25", 0});
   const std::vector<Font> first_round = fonts;
   fonts.insert(fonts.end(), first_round.begin(), first_round.end());
   const std::string texts[] = {"Ab", "|fmI1A.", "The quick (brown) fox; 12.5% & \x80\x01 more", "W"};
