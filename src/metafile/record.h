@@ -19,10 +19,12 @@ struct MetaRecord {
   // Fields the line supplied.  A field beyond them reads as empty: its value
   // is 0 and its first character NUL, whatever an earlier record left there.
   int field_count = 0;
-  // The record's line, which outlives the record's dispatch.  A field's
-  // characters are found again in it when asked for: few handlers look at
-  // them, and nothing is copied.
+  // The record's line, which outlives the record's dispatch, and the comma
+  // in it that ends the last field.  A field's characters are found again
+  // in the line when asked for: few handlers look at them, and nothing is
+  // copied.
   const char* line = nullptr;
+  const char* last_field_end = nullptr;
   // Each field read as a decimal integer (leading white space, one sign,
   // digits, anything after them ignored) and reduced to its low 16 bits,
   // signed; an empty field reads 0.
@@ -37,15 +39,29 @@ struct MetaRecord {
     if (k < 0 || k >= field_count) return {};
     // A text record's one field is its "-1".
     if (is_text) return std::string_view(line + 2, 2);
-    // Fields start at the third character and each ends with a comma.
-    const char* p = line + 2;
-    for (; k > 0; --k) {
-      while (*p != ',') ++p;
-      ++p;
+    // Fields start at the third character and each ends with a comma; one
+    // in the second half is found back from the last (most often the last
+    // itself: the fill flag of a box or circle).
+    const char* start;
+    const char* end;
+    if (2 * k >= field_count) {
+      end = last_field_end;
+      for (int i = field_count - 1; i > k; --i) {
+        do --end;
+        while (*end != ',');
+      }
+      start = end;
+      while (start != line + 2 && start[-1] != ',') --start;
+    } else {
+      start = line + 2;
+      for (; k > 0; --k) {
+        while (*start != ',') ++start;
+        ++start;
+      }
+      end = start;
+      while (*end != ',') ++end;
     }
-    const char* end = p;
-    while (*end != ',') ++end;
-    return std::string_view(p, std::min(static_cast<size_t>(end - p), FIELD_CHARS));
+    return std::string_view(start, std::min(static_cast<size_t>(end - start), FIELD_CHARS));
   }
   char field_first(int k) const {
     std::string_view f = field(k);

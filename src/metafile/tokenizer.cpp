@@ -164,6 +164,7 @@ template <bool Padded>
     ++p;
   }
   record.line = begin;
+  record.last_field_end = count != 0 ? p - 1 : begin;
   record.field_count = count;
   record.is_text = false;
   record.text_length = 0;
