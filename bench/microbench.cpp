@@ -89,20 +89,25 @@ BENCHMARK_CAPTURE(BM_ParseRecord, text, std::string_view("S,-1,Value 12.5 (mm) m
 BENCHMARK_CAPTURE(BM_ParseRecord, kanji,
                   std::string_view("K,-1,\x8A\xBF\x8E\x9A\x95\xB6\x8E\x9A,\n"));
 
-// The tokenizer over a pool of varied line records.
-void BM_ParseRecordPool(benchmark::State& state) {
+// The tokenizer over a pool of varied line records; padded: as the run
+// reads them, with the line reader's slack after each line.
+void BM_ParseRecordPool(benchmark::State& state, bool padded) {
   const std::vector<std::string> pool = line_pool('L', 4);
+  std::vector<std::string> stored = pool;
+  for (std::string& s : stored) s.append(kmf2pl::LINE_SLACK, '\0');
   auto record = std::make_unique<MetaRecord>();
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kmf2pl::parse_record(pool[i], *record));
+    const std::string_view line(stored[i].data(), pool[i].size());
+    benchmark::DoNotOptimize(padded ? kmf2pl::parse_padded_record(line, *record) : kmf2pl::parse_record(line, *record));
     benchmark::ClobberMemory();
     i = (i + 1) % pool.size();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total_size(pool) / pool.size()));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
-BENCHMARK(BM_ParseRecordPool);
+BENCHMARK_CAPTURE(BM_ParseRecordPool, bounded, false);
+BENCHMARK_CAPTURE(BM_ParseRecordPool, padded, true);
 
 // The line reader over a memory input: line cutting alone.
 void BM_LineReader(benchmark::State& state) {
