@@ -44,6 +44,14 @@ inline size_t format_number(int32_t v, char* out) {
   return format_magnitude(static_cast<uint32_t>(n), out);
 }
 
+// Writes x "," y at out (at least 2 * MAX_NUMBER_CHARS + 1 bytes, and the
+// room format_magnitude keeps); returns the end.
+inline char* put_point(char* out, int32_t x, int32_t y) {
+  out += format_number(x, out);
+  *out++ = ',';
+  return out + format_number(y, out);
+}
+
 // One command line under assembly, written in place into the space the
 // output channel lends it.  Pieces are appended in order; send_line adds
 // CR LF and hands the line over whole.  A piece that would not fit is
@@ -73,11 +81,7 @@ class CommandBuffer {
   }
   // x "," y
   CommandBuffer& point(int32_t x, int32_t y) {
-    if (capacity_ - size_ >= 2 * MAX_NUMBER_CHARS + 1) {
-      size_ += format_number(x, data_ + size_);
-      data_[size_++] = ',';
-      size_ += format_number(y, data_ + size_);
-    }
+    if (capacity_ - size_ >= 2 * MAX_NUMBER_CHARS + 1) size_ = static_cast<size_t>(put_point(data_ + size_, x, y) - data_);
     return *this;
   }
   CommandBuffer& comma() { return byte(','); }

@@ -50,9 +50,7 @@ inline void send_point_line(Conversion& cx, char letter, int32_t x, int32_t y) {
   char* const line = line_space(cx);
   char* p = line;
   *p++ = letter;
-  p += format_number(x, p);
-  *p++ = ',';
-  p += format_number(y, p);
+  p = put_point(p, x, y);
   *p++ = '\r';
   *p++ = '\n';
   cx.out.commit(static_cast<size_t>(p - line));

@@ -64,6 +64,11 @@ size_t format_size_command(Extended t, char* out) {
   return n;
 }
 
+size_t format_font_size_command(char font_code, char font_style, int32_t size, double point_mm, char* out) {
+  return format_size_command(
+      Extended::from_double(font_char_size(font_code, font_style, size)) * Extended::from_double(point_mm), out);
+}
+
 size_t format_strike_shift(bool along_x, int32_t hatch_pitch, int32_t k, char* out) {
   const int32_t shift = wrap_mul(hatch_pitch, k);
   size_t n = 0;
@@ -89,10 +94,8 @@ void set_font(Conversion& cx, const MetaRecord& record) {
   st.font_size = field_value(record, 3);
   const SizeCommand& size = st.text_cache.size_commands.get(
       FontAndSize{st.font_code, st.font_style, st.font_size}, [&st](SizeCommand& entry) {
-        entry.length = static_cast<uint8_t>(format_size_command(
-            Extended::from_double(font_char_size(st.font_code, st.font_style, st.font_size)) *
-                Extended::from_double(POINT_MM),
-            entry.text));
+        entry.length = static_cast<uint8_t>(
+            format_font_size_command(st.font_code, st.font_style, st.font_size, POINT_MM, entry.text));
       });
   begin_line(cx).text(std::string_view(size.text, size.length));
   send_line(cx);

@@ -21,6 +21,9 @@ double font_char_size(char font_code, char font_style, int32_t size);
 // the CR LF; returns its length.
 inline constexpr size_t SIZE_COMMAND_CHARS = 16;
 size_t format_size_command(Extended t, char* out);
+// The size command for font code, style and size at point_mm millimetres
+// per point: t = font_char_size(...) * point_mm.
+size_t format_font_size_command(char font_code, char font_style, int32_t size, double point_mm, char* out);
 
 // Styles '1' and '3' are bold: each strike is repeated twice more, shifted.
 constexpr bool is_bold(char font_style) { return font_style == '1' || font_style == '3'; }

@@ -49,10 +49,8 @@ int32_t baseline_offset(int32_t font_size) {
 const KanjiMetrics& current_kanji_metrics(PlotState& st) {
   return st.text_cache.kanji.get(FontAndSize{st.font_code, st.font_style, st.font_size}, [&st](KanjiMetrics& entry) {
     entry.baseline_offset = baseline_offset(st.font_size);
-    entry.size_command_length = static_cast<uint8_t>(format_size_command(
-        Extended::from_double(font_char_size(st.font_code, st.font_style, st.font_size)) *
-            Extended::from_double(KANJI_POINT_MM),
-        entry.size_command));
+    entry.size_command_length = static_cast<uint8_t>(
+        format_font_size_command(st.font_code, st.font_style, st.font_size, KANJI_POINT_MM, entry.size_command));
   });
 }
 
