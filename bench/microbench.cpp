@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/line_reader.h"
-#include "driver/output.h"
-#include "metafile/command.h"
-#include "metafile/conversion.h"
-#include "metafile/record.h"
+#include "lines/line_reader.h"
+#include "output/output.h"
+#include "commands/command_buffer.h"
+#include "conversion/conversion.h"
+#include "records/record.h"
 
 namespace {
 

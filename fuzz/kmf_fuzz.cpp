@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "program/run.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "metafile/conversion.h"
+#include "conversion/conversion.h"
 #include "test_support.h"
 #include "text_support.h"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/options.h"
+#include "program/options.h"
 #include "numeric/decimal.h"
 #include "test_support.h"
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/line_reader.h"
-#include "metafile/record.h"
+#include "lines/line_reader.h"
+#include "records/record.h"
 #include "test_support.h"
 
 namespace kmf2pl {

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "driver/options.h"
+#include "program/options.h"
 
 namespace kmf2pl {
 namespace {

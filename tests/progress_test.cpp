@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/progress.h"
+#include "program/progress.h"
 #include "test_support.h"
 
 namespace kmf2pl {

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "metafile/command.h"
+#include "commands/command_buffer.h"
 #include "test_support.h"
 
 namespace kmf2pl {

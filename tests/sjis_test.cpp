@@ -1,5 +1,5 @@
 // Shift-JIS to JIS X 0208: one code, the character count, the whole text.
-#include "text/sjis.h"
+#include "fonts/sjis.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "driver/output.h"
+#include "output/output.h"
 
 namespace kmf2pl::test {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "metafile/command.h"
+#include "commands/command_buffer.h"
 #include "numeric/extended.h"
 #include "test_support.h"
 #include "text_support.h"
-#include "text/metrics.h"
-#include "text/packed_line.h"
+#include "fonts/metrics.h"
+#include "commands/packed_line.h"
 
 namespace kmf2pl {
 namespace {

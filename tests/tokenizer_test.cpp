@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "metafile/record.h"
+#include "records/record.h"
 
 namespace kmf2pl {
 namespace {

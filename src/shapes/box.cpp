@@ -1,6 +1,6 @@
 // B: an axis-parallel box, outlined or filled with a meander of strokes
 // parallel to the plotter's y axis.
-#include "metafile/conversion.h"
+#include "conversion/conversion.h"
 #include "numeric/int_arith.h"
 #include "shapes/fill.h"
 #include "shapes/shapes.h"

@@ -1,7 +1,7 @@
 // C: a whole circle, outlined or filled with concentric circles.
 #include <string_view>
 
-#include "metafile/conversion.h"
+#include "conversion/conversion.h"
 #include "numeric/int_arith.h"
 #include "shapes/fill.h"
 #include "shapes/shapes.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "metafile/command.h"
-#include "metafile/conversion.h"
-#include "metafile/packed_number.h"
+#include "commands/command_buffer.h"
+#include "conversion/conversion.h"
+#include "commands/number.h"
 
 namespace kmf2pl {
 

@@ -1,5 +1,5 @@
 // P: a dot, a stroke out to two metafile units to the right and back.
-#include "metafile/conversion.h"
+#include "conversion/conversion.h"
 #include "numeric/int_arith.h"
 #include "shapes/shapes.h"
 

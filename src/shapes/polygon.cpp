@@ -2,7 +2,7 @@
 // shrunk toward the mean of its vertices.
 #include <algorithm>
 
-#include "metafile/conversion.h"
+#include "conversion/conversion.h"
 #include "numeric/extended.h"
 #include "numeric/int_arith.h"
 #include "shapes/fill.h"

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "metafile/conversion.h"
+#include "conversion/conversion.h"
 #include "numeric/decimal.h"
 #include "numeric/int_arith.h"
 #include "text/text.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "metafile/conversion.h"
+#include "conversion/conversion.h"
 #include "numeric/int_arith.h"
 #include "text/font.h"
-#include "text/metrics.h"
-#include "text/sjis.h"
-#include "text/text_cache.h"
+#include "fonts/metrics.h"
+#include "fonts/sjis.h"
+#include "fonts/text_cache.h"
 #include "text/text.h"
 
 namespace kmf2pl {

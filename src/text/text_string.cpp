@@ -2,13 +2,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "metafile/conversion.h"
+#include "conversion/conversion.h"
 #include "numeric/int_arith.h"
 #include "text/font.h"
-#include "text/metrics.h"
-#include "text/packed_line.h"
+#include "fonts/metrics.h"
+#include "commands/packed_line.h"
 #include "text/text.h"
-#include "text/text_cache.h"
+#include "fonts/text_cache.h"
 
 namespace kmf2pl {
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/file_writer.h"
+#include "output/file_writer.h"
 
 #include <pthread.h>
 #include <signal.h>

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "driver/settings.h"
+#include "conversion/settings.h"
 
 namespace kmf2pl {
 

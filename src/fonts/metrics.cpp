@@ -1,5 +1,5 @@
 // Estimated advance widths of single-byte characters.
-#include "text/metrics.h"
+#include "fonts/metrics.h"
 
 #include <bit>
 #include <limits>

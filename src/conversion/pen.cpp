@@ -1,8 +1,8 @@
-#include "metafile/command.h"
+#include "commands/command_buffer.h"
 
 #include <cstring>
 
-#include "metafile/conversion.h"
+#include "conversion/conversion.h"
 #include "numeric/int_arith.h"
 
 namespace kmf2pl {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "metafile/conversion.h"
-#include "metafile/dispatch.h"
+#include "conversion/conversion.h"
+#include "dispatch/dispatch.h"
 #include "numeric/byte_words.h"
 #include "numeric/chars.h"
 #include "numeric/int_arith.h"

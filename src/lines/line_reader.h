@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "metafile/record.h"
+#include "records/record.h"
 #include "numeric/byte_words.h"
 
 namespace kmf2pl {

@@ -1,4 +1,4 @@
-#include "driver/run.h"
+#include "program/run.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,10 +7,10 @@
 #include <cstring>
 #include <memory>
 
-#include "driver/line_reader.h"
-#include "driver/options.h"
-#include "driver/progress.h"
-#include "metafile/conversion.h"
+#include "lines/line_reader.h"
+#include "program/options.h"
+#include "program/progress.h"
+#include "conversion/conversion.h"
 
 namespace kmf2pl {
 namespace {

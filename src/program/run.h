@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "driver/output.h"
+#include "output/output.h"
 
 namespace kmf2pl {
 

@@ -3,7 +3,7 @@
 
 #include <csignal>
 
-#include "driver/run.h"
+#include "program/run.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Shift-JIS to JIS X 0208.
-#include "text/sjis.h"
+#include "fonts/sjis.h"
 
 namespace kmf2pl {
 namespace {

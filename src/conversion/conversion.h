@@ -3,11 +3,11 @@
 // reference; nothing of a conversion is global, so many can run in a process.
 #pragma once
 
-#include "driver/output.h"
-#include "driver/settings.h"
-#include "metafile/command.h"
-#include "metafile/plot_state.h"
-#include "metafile/record.h"
+#include "output/output.h"
+#include "conversion/settings.h"
+#include "commands/command_buffer.h"
+#include "conversion/plot_state.h"
+#include "records/record.h"
 #include "numeric/int_arith.h"
 
 namespace kmf2pl {

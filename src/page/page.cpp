@@ -1,6 +1,6 @@
 // I, E, V, A, O: the page, view and attribute records.
-#include "metafile/conversion.h"
-#include "metafile/dispatch.h"
+#include "conversion/conversion.h"
+#include "dispatch/dispatch.h"
 
 namespace kmf2pl {
 

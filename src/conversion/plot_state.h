@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "text/text_cache.h"
+#include "fonts/text_cache.h"
 
 namespace kmf2pl {
 

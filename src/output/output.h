@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/file_writer.h"
+#include "output/file_writer.h"
 
 namespace kmf2pl {
 

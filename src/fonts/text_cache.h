@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "text/font.h"
-#include "text/metrics.h"
+#include "fonts/metrics.h"
 
 namespace kmf2pl {
 

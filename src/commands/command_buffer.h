@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "metafile/packed_number.h"
+#include "commands/number.h"
 #include "numeric/int_arith.h"
 
 namespace kmf2pl {

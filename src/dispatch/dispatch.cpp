@@ -1,6 +1,6 @@
-#include "metafile/dispatch.h"
+#include "dispatch/dispatch.h"
 
-#include "metafile/conversion.h"
+#include "conversion/conversion.h"
 #include "shapes/shapes.h"
 #include "text/text.h"
 

@@ -1,4 +1,4 @@
-#include "driver/line_reader.h"
+#include "lines/line_reader.h"
 
 #include <unistd.h>
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "metafile/packed_number.h"
+#include "commands/number.h"
 
 namespace kmf2pl {
 

@@ -1,11 +1,11 @@
-#include "driver/progress.h"
+#include "program/progress.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <memory>
 
-#include "driver/line_reader.h"
+#include "lines/line_reader.h"
 
 namespace kmf2pl {
 namespace {
