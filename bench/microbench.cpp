@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "lines/line_reader.h"
-#include "output/output.h"
 #include "commands/command_buffer.h"
 #include "conversion/conversion.h"
+#include "lines/line_reader.h"
+#include "output/output.h"
 #include "records/record.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The F record: the stored attributes, the pen line, the size, direction and
 // slant commands; the factor table behind the size.
-#include "text/font.h"
+#include "fonts/font_size.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "program/options.h"
 #include "numeric/decimal.h"
+#include "program/options.h"
 #include "test_support.h"
 
 namespace kmf2pl {

@@ -12,10 +12,10 @@
 #include <memory>
 #include <sstream>
 
+#include "conversion/conversion.h"
 #include "lines/line_reader.h"
 #include "program/options.h"
 #include "program/run.h"
-#include "conversion/conversion.h"
 
 namespace kmf2pl::test {
 

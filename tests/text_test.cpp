@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "commands/command_buffer.h"
+#include "commands/packed_line.h"
+#include "fonts/metrics.h"
 #include "numeric/extended.h"
 #include "test_support.h"
 #include "text_support.h"
-#include "fonts/metrics.h"
-#include "commands/packed_line.h"
 
 namespace kmf2pl {
 namespace {

@@ -1,5 +1,4 @@
-// Assembling plotter command lines and the helpers every handler shares:
-// the number rule, the coordinate transform and the pen selection.
+// Assembling plotter command lines: the number rule and the command buffer.
 #pragma once
 
 #include <cstddef>
@@ -102,29 +101,5 @@ class CommandBuffer {
   size_t capacity_ = 0;
   size_t size_ = 0;
 };
-
-struct Conversion;
-
-// Starts a new command line in the conversion's command buffer (defined
-// with Conversion, in conversion.h).
-inline CommandBuffer& begin_line(Conversion& cx);
-// Ends the line under assembly with CR LF and sends it.
-inline void send_line(Conversion& cx);
-// Sends the line letter x "," y, as begin_line(cx).byte(letter).point(x, y)
-// and send_line(cx) would, without the assembly's bookkeeping: the most
-// frequent line of all.
-inline void send_point_line(Conversion& cx, char letter, int32_t x, int32_t y);
-
-// Metafile point to plotter steps, with the offsets and the view origin
-// (defined with Conversion, in conversion.h).
-inline int32_t plot_x(const Conversion& cx, int32_t x);
-inline int32_t plot_y(const Conversion& cx, int32_t y);
-
-// True when colour c has a pen holder (0 to 7) and another colour's pen is
-// in the holder, that is when select_pen(c) would send a pen line.
-inline bool pen_change_needed(const Conversion& cx, int32_t c);
-// Sends the pen line for c when pen_change_needed(c); returns whether it did.
-// A colour without a holder selects nothing and leaves pen_colour alone.
-bool select_pen(Conversion& cx, int32_t c);
 
 }  // namespace kmf2pl

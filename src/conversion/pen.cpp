@@ -1,9 +1,5 @@
-#include "commands/command_buffer.h"
-
-#include <cstring>
-
+// The pen selection every drawing record makes.
 #include "conversion/conversion.h"
-#include "numeric/int_arith.h"
 
 namespace kmf2pl {
 

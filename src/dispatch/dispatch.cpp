@@ -1,6 +1,8 @@
 #include "dispatch/dispatch.h"
 
-#include "conversion/conversion.h"
+#include "moves/moves.h"
+#include "page/page.h"
+#include "records/record.h"
 #include "shapes/shapes.h"
 #include "text/text.h"
 

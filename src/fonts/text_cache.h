@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "text/font.h"
+#include "fonts/font_size.h"
 #include "fonts/metrics.h"
 
 namespace kmf2pl {

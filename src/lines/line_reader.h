@@ -11,13 +11,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "records/record.h"
 #include "numeric/byte_words.h"
 
 namespace kmf2pl {
 
 inline constexpr size_t LINE_CHARS = 254;
 inline constexpr size_t LINE_BUFFER_SIZE = 256;
+// The readable bytes after every line handed out: the tokenizer reads a
+// line's fields eight bytes at a time without a test for its end.
+inline constexpr size_t LINE_SLACK = 8;
 
 class LineReader {
  public:

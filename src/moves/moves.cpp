@@ -1,6 +1,6 @@
 // M, N, L, T: moves and lines.
 #include "conversion/conversion.h"
-#include "dispatch/dispatch.h"
+#include "moves/moves.h"
 #include "numeric/int_arith.h"
 
 namespace kmf2pl {

@@ -1,6 +1,6 @@
 // I, E, V, A, O: the page, view and attribute records.
 #include "conversion/conversion.h"
-#include "dispatch/dispatch.h"
+#include "page/page.h"
 
 namespace kmf2pl {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <memory>
 
+#include "conversion/conversion.h"
 #include "lines/line_reader.h"
 #include "program/options.h"
 #include "program/progress.h"
-#include "conversion/conversion.h"
 
 namespace kmf2pl {
 namespace {

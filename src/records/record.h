@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "lines/line_reader.h"
+
 namespace kmf2pl {
 
 inline constexpr int MAX_FIELDS = 64;
@@ -82,9 +84,6 @@ struct Conversion;
 // Cuts one input line into a record and dispatches it; lines that do not
 // begin with a command letter are ignored.
 void split_record(Conversion& cx, std::string_view line);
-
-// The readable bytes that split_padded_record needs after a line.
-inline constexpr size_t LINE_SLACK = 8;
 
 // split_record for a line followed by at least LINE_SLACK readable bytes,
 // as the run's line reader hands them out.  Their values do not matter:

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "commands/command_buffer.h"
-#include "conversion/conversion.h"
 #include "commands/number.h"
+#include "conversion/conversion.h"
 
 namespace kmf2pl {
 

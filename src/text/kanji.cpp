@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "conversion/conversion.h"
-#include "numeric/int_arith.h"
-#include "text/font.h"
+#include "fonts/font_size.h"
 #include "fonts/metrics.h"
 #include "fonts/sjis.h"
 #include "fonts/text_cache.h"
+#include "numeric/int_arith.h"
+#include "text/bold.h"
 #include "text/text.h"
 
 namespace kmf2pl {

@@ -2,13 +2,14 @@
 #include <cstring>
 #include <string_view>
 
-#include "conversion/conversion.h"
-#include "numeric/int_arith.h"
-#include "text/font.h"
-#include "fonts/metrics.h"
 #include "commands/packed_line.h"
-#include "text/text.h"
+#include "conversion/conversion.h"
+#include "fonts/font_size.h"
+#include "fonts/metrics.h"
 #include "fonts/text_cache.h"
+#include "numeric/int_arith.h"
+#include "text/bold.h"
+#include "text/text.h"
 
 namespace kmf2pl {
 namespace {

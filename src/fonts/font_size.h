@@ -1,5 +1,5 @@
-// Font selection: the factor table, the size command and the bold strikes
-// that the text records share.
+// Font sizes: the plotter character size of a font and its size command,
+// which the F and K records send.
 #pragma once
 
 #include <cstddef>
@@ -24,14 +24,5 @@ size_t format_size_command(Extended t, char* out);
 // The size command for font code, style and size at point_mm millimetres
 // per point: t = font_char_size(...) * point_mm.
 size_t format_font_size_command(char font_code, char font_style, int32_t size, double point_mm, char* out);
-
-// Styles '1' and '3' are bold: each strike is repeated twice more, shifted.
-constexpr bool is_bold(char font_style) { return font_style == '1' || font_style == '3'; }
-
-// The shift of bold strike k (1 or 2) along the writing direction:
-// "R" hatch_pitch*k ",0", or "R0," hatch_pitch*k when writing along +y,
-// written into out (at least 16 bytes) without the CR LF; returns its
-// length.
-size_t format_strike_shift(bool along_x, int32_t hatch_pitch, int32_t k, char* out);
 
 }  // namespace kmf2pl
