@@ -15,9 +15,10 @@
 
 #include "commands/command_buffer.h"
 #include "conversion/conversion.h"
+#include "dispatch/dispatch.h"
 #include "lines/line_reader.h"
 #include "output/output.h"
-#include "records/record.h"
+#include "records/tokenizer.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ size_t total_size(const std::vector<std::string>& pool) {
 void BM_ParseRecord(benchmark::State& state, std::string_view line) {
   auto record = std::make_unique<MetaRecord>();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kmf2pl::parse_record(line, *record));
+    benchmark::DoNotOptimize(kmf2pl::split_record(line, *record));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
@@ -99,7 +100,7 @@ void BM_ParseRecordPool(benchmark::State& state, bool padded) {
   size_t i = 0;
   for (auto _ : state) {
     const std::string_view line(stored[i].data(), pool[i].size());
-    benchmark::DoNotOptimize(padded ? kmf2pl::parse_padded_record(line, *record) : kmf2pl::parse_record(line, *record));
+    benchmark::DoNotOptimize(padded ? kmf2pl::split_padded_record(line, *record) : kmf2pl::split_record(line, *record));
     benchmark::ClobberMemory();
     i = (i + 1) % pool.size();
   }
@@ -168,7 +169,7 @@ void BM_AssemblePointLine(benchmark::State& state) {
 }
 BENCHMARK(BM_AssemblePointLine);
 
-// --- whole records through split_record ----------------------------------
+// --- whole records, cut and dispatched ------------------------------------
 
 // A conversion whose stream is captured in memory and emptied every 64 KiB,
 // as a file's buffer would be; or, with discard, sent nowhere (the lines are
@@ -192,13 +193,13 @@ class BenchConversion {
     while (!lines.empty()) {
       const size_t end = lines.find('\n');
       const size_t size = end == std::string_view::npos ? lines.size() : end + 1;
-      kmf2pl::split_record(*cx_, lines.substr(0, size));
+      convert_line(lines.substr(0, size));
       lines.remove_prefix(size);
     }
     sink_.clear();
   }
   void convert(std::string_view line) {
-    kmf2pl::split_record(*cx_, line);
+    convert_line(line);
     if (sink_.size() >= DRAIN_SIZE) {
       for (char c : sink_) lines_out_ += c == '\n';
       bytes_out_ += sink_.size();
@@ -224,6 +225,10 @@ class BenchConversion {
 
  private:
   static constexpr size_t DRAIN_SIZE = 64 * 1024;
+
+  void convert_line(std::string_view line) {
+    if (kmf2pl::split_record(line, cx_->record)) kmf2pl::dispatch_command(*cx_, cx_->record);
+  }
 
   std::unique_ptr<Conversion> cx_ = std::make_unique<Conversion>();
   std::string sink_;

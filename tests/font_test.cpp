@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "conversion/conversion.h"
+#include "dispatch/dispatch.h"
+#include "records/tokenizer.h"
 #include "test_support.h"
 #include "text_support.h"
 
@@ -92,7 +94,8 @@ TEST(FontRecord, StoresTheAttributes) {
   };
   for (const Case& c : cases) {
     auto cx = std::make_unique<Conversion>();
-    split_record(*cx, c.record);
+    ASSERT_TRUE(split_record(c.record, cx->record));
+    dispatch_command(*cx, cx->record);
     EXPECT_EQ(cx->state.font_code, c.code) << c.record;
     EXPECT_EQ(cx->state.font_style, c.style) << c.record;
     EXPECT_EQ(cx->state.font_size, c.size) << c.record;

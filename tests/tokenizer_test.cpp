@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/record.h"
+#include "records/tokenizer.h"
 
 namespace kmf2pl {
 namespace {
@@ -24,14 +24,14 @@ std::string fields_of(const MetaRecord& r) {
 TEST(Tokenizer, LinesThatAreNoRecords) {
   MetaRecord r;
   for (const char* line : {"", "\n", " M,2,0,0,\n", "m,2,0,0,\n", "G,1,\n", "Z\n", "\x1b,\n"}) {
-    EXPECT_FALSE(parse_record(line, r)) << line;
+    EXPECT_FALSE(split_record(line, r)) << line;
   }
 }
 
 TEST(Tokenizer, EveryCommandLetterIsARecord) {
   MetaRecord r;
   for (char c : std::string("IEXLTCDBVAOMNPFSK%")) {
-    ASSERT_TRUE(parse_record(std::string(1, c) + ",\n", r)) << c;
+    ASSERT_TRUE(split_record(std::string(1, c) + ",\n", r)) << c;
     EXPECT_EQ(r.letter, c);
   }
 }
@@ -55,7 +55,7 @@ TEST(Tokenizer, NumericFields) {
   };
   for (const FieldCase& c : cases) {
     MetaRecord r;
-    ASSERT_TRUE(parse_record(c.line, r)) << c.line;
+    ASSERT_TRUE(split_record(c.line, r)) << c.line;
     EXPECT_FALSE(r.is_text) << c.line;
     EXPECT_EQ(fields_of(r), c.fields) << c.line;
   }
@@ -65,7 +65,7 @@ TEST(Tokenizer, FieldsBeyondSixtyFourAreDropped) {
   std::string line = "D,";
   for (int i = 0; i < 70; ++i) line += std::to_string(i) + ",";
   MetaRecord r;
-  ASSERT_TRUE(parse_record(line, r));
+  ASSERT_TRUE(split_record(line, r));
   EXPECT_EQ(r.field_count, MAX_FIELDS);
   EXPECT_EQ(r.field(63), "63");
   EXPECT_EQ(r.field(64), "");
@@ -73,12 +73,12 @@ TEST(Tokenizer, FieldsBeyondSixtyFourAreDropped) {
 
 TEST(Tokenizer, MissingFieldsReadEmptyWhateverCameBefore) {
   MetaRecord r;
-  ASSERT_TRUE(parse_record("L,4,1,2,3,4,\n", r));
-  ASSERT_TRUE(parse_record("L,4,9,\n", r));
+  ASSERT_TRUE(split_record("L,4,1,2,3,4,\n", r));
+  ASSERT_TRUE(split_record("L,4,9,\n", r));
   EXPECT_EQ(field_value(r, 1), 9);
   EXPECT_EQ(field_value(r, 2), 0);
   EXPECT_EQ(r.field_first(3), '\0');
-  ASSERT_TRUE(parse_record("S,-1,hi,\n", r));
+  ASSERT_TRUE(split_record("S,-1,hi,\n", r));
   EXPECT_EQ(r.field(0), "-1");
   EXPECT_EQ(field_value(r, 1), 0);
 }
@@ -107,7 +107,7 @@ TEST(Tokenizer, TextForm) {
   };
   for (const TextCase& c : cases) {
     MetaRecord r;
-    ASSERT_TRUE(parse_record(c.line, r)) << c.line;
+    ASSERT_TRUE(split_record(c.line, r)) << c.line;
     EXPECT_TRUE(r.is_text) << c.line;
     EXPECT_EQ(std::string(r.text_view()), c.text) << c.line;
     EXPECT_EQ(fields_of(r), "[-1]") << c.line;
@@ -117,7 +117,7 @@ TEST(Tokenizer, TextForm) {
 TEST(Tokenizer, LongestTextFitsItsBuffer) {
   std::string line = "S,-1," + std::string(249, 'x');
   MetaRecord r;
-  ASSERT_TRUE(parse_record(line, r));
+  ASSERT_TRUE(split_record(line, r));
   EXPECT_EQ(r.text_length, 249u);
 }
 
@@ -138,7 +138,7 @@ TEST(FieldValue, ReadsSigned16Bits) {
   for (const Case& c : cases) {
     MetaRecord r;
     const std::string line = test_line(c.field);
-    ASSERT_TRUE(parse_record(line, r));
+    ASSERT_TRUE(split_record(line, r));
     EXPECT_EQ(field_value(r, 1), c.value) << '"' << c.field << '"';
   }
 }
@@ -188,7 +188,7 @@ TEST(Tokenizer, FieldsAndValuesMatchAPlainReading) {
       const std::string_view line(storage.get(), size);
 
       MetaRecord r;
-      if (!(padded ? parse_padded_record(line, r) : parse_record(line, r))) {
+      if (!(padded ? split_padded_record(line, r) : split_record(line, r))) {
         ASSERT_EQ(size, 0u);
         continue;
       }
@@ -214,7 +214,7 @@ TEST(Tokenizer, TextMatchesAPlainReading) {
     const auto storage = std::make_unique<char[]>(size);
     std::memcpy(storage.get(), text.data(), size);
     MetaRecord r;
-    ASSERT_TRUE(parse_record(std::string_view(storage.get(), size), r));
+    ASSERT_TRUE(split_record(std::string_view(storage.get(), size), r));
 
     std::string expected;
     for (size_t i = 5; i < size; ++i) {

@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "conversion/conversion.h"
+#include "dispatch/dispatch.h"
 #include "lines/line_reader.h"
 #include "program/options.h"
 #include "program/progress.h"
+#include "records/tokenizer.h"
 
 namespace kmf2pl {
 namespace {
@@ -87,7 +89,7 @@ bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line
       std::fprintf(err, "%d%%", static_cast<int>(line_number));
       if (line.size() > COMMENT_TEXT_START) put(err, line.substr(COMMENT_TEXT_START));
     }
-    split_padded_record(cx, line);
+    if (split_padded_record(line, cx.record)) dispatch_command(cx, cx.record);
     if (progress != nullptr) progress->update(line_number - first_line);
   }
 }

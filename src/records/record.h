@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lines/line_reader.h"
-
 namespace kmf2pl {
 
 inline constexpr int MAX_FIELDS = 64;
@@ -78,24 +76,5 @@ struct MetaRecord {
 inline int16_t field_value(const MetaRecord& record, int k) {
   return k >= 0 && k < record.field_count ? record.field_values[k] : 0;
 }
-
-struct Conversion;
-
-// Cuts one input line into a record and dispatches it; lines that do not
-// begin with a command letter are ignored.
-void split_record(Conversion& cx, std::string_view line);
-
-// split_record for a line followed by at least LINE_SLACK readable bytes,
-// as the run's line reader hands them out.  Their values do not matter:
-// the fields are read eight bytes at a time without a test for the line's
-// end, and what lies past the line never changes the record.
-void split_padded_record(Conversion& cx, std::string_view line);
-
-// The tokenizer alone, for tests: false when the line is not a record.  The
-// record's fields refer to the line, which must outlive their use; lines
-// are at most 254 characters, as the run reads them.
-bool parse_record(std::string_view line, MetaRecord& record);
-// The same for a line followed by LINE_SLACK readable bytes.
-bool parse_padded_record(std::string_view line, MetaRecord& record);
 
 }  // namespace kmf2pl
