@@ -156,12 +156,12 @@ BENCHMARK(BM_FormatNumber)->Args({0, 11800})->Args({-32768, 32767});
 void BM_AssemblePointLine(benchmark::State& state) {
   const std::vector<int32_t> pool = value_pool(0, 11800);
   auto buffer = std::make_unique<kmf2pl::CommandBuffer>();
-  std::vector<char> space(kmf2pl::COMMAND_BUFFER_SIZE + kmf2pl::CRLF.size());
+  std::vector<char> space(kmf2pl::COMMAND_BUFFER_SIZE + kmf2pl::CRLF.size() + kmf2pl::STORE_SLACK);
   size_t i = 0;
   for (auto _ : state) {
     buffer->start(space.data(), kmf2pl::COMMAND_BUFFER_SIZE);
-    buffer->byte('D').point(pool[i], pool[i + 1]).end_line();
-    benchmark::DoNotOptimize(buffer->view().data());
+    benchmark::DoNotOptimize(buffer->byte('D').point(pool[i], pool[i + 1]).end_line());
+    benchmark::DoNotOptimize(space.data());
     benchmark::ClobberMemory();
     i = (i + 2) & (pool.size() - 1);
   }

@@ -430,19 +430,30 @@ TEST(TextRecord, DeviceGetsTheSameBytes) {
   EXPECT_EQ(test::read_file(file), expected);
 }
 
-TEST(PackNumber, MatchesFormatNumber) {
+TEST(PackNumber, MatchesTheStoredDigits) {
+  // The number rule in a word and stored straight from the digit table:
+  // the same digits, and nothing beyond them in the word.
   std::vector<int32_t> values = {INT32_MIN, INT32_MIN + 1, INT32_MAX, -65536, 65535, 65536, 98304, -98305};
   for (int32_t v = -40000; v <= 70000; ++v) values.push_back(v);
   for (const int32_t v : values) {
-    char formatted[16];
-    const size_t size = format_number(v, formatted);
+    char stored[16];
+    const size_t size = static_cast<size_t>(store_number(stored, v) - stored);
     const PackedBytes packed = pack_number(v);
     ASSERT_EQ(packed.size, size) << v;
     char unpacked[8];
     for (size_t i = 0; i < 8; ++i) unpacked[i] = static_cast<char>(packed.bytes >> (8 * i));
-    ASSERT_EQ(std::string_view(unpacked, packed.size), std::string_view(formatted, size)) << v;
+    ASSERT_EQ(std::string_view(unpacked, packed.size), std::string_view(stored, size)) << v;
     // Nothing beyond the number.
     ASSERT_EQ(packed.size == 8 ? 0 : packed.bytes >> (8 * packed.size), 0u) << v;
+  }
+  // On the sheet, 0 to 32767, the magnitude alone is the number; 32768 is
+  // the magnitude of -32768.
+  for (uint32_t m = 0; m <= 32768; ++m) {
+    char stored[16];
+    const size_t size = static_cast<size_t>(store_magnitude(stored, m) - stored);
+    ASSERT_EQ(std::string_view(stored, size), std::to_string(m));
+    const PackedBytes expected = m <= 32767 ? pack_number(static_cast<int32_t>(m)) : pack_text("32768", 5);
+    ASSERT_EQ(pack_magnitude(m).bytes, expected.bytes) << m;
   }
 }
 

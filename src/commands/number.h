@@ -1,12 +1,17 @@
-// Numbers and short pieces of command lines held in a 64-bit word instead
-// of memory: put together in registers and stored whole, so a line that
-// repeats a number never reads back the bytes it has just written (a read
-// the processor cannot serve from its pending stores, and stalls on).
+// The number rule: every number sent to the plotter is the low 16 bits of
+// its value, taken as signed, in decimal, with no "+" and no leading zeros.
+//
+// A number is put together in a 64-bit word instead of memory and stored
+// whole: a line that repeats a number never reads back the bytes it has
+// just written (a read the processor cannot serve from its pending stores,
+// and stalls on).  Short pieces of command lines are held the same way.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "numeric/byte_words.h"
 #include "numeric/int_arith.h"
@@ -19,6 +24,9 @@ struct PackedBytes {
   uint64_t bytes = 0;
   size_t size = 0;
 };
+
+// The longest number sent: "-32768".
+inline constexpr size_t MAX_NUMBER_CHARS = 6;
 
 namespace detail {
 // The four decimal digits of every number below 10000, leading zeros
@@ -43,32 +51,41 @@ inline constexpr auto DIGIT_COUNT = [] {
   return table;
 }();
 
-// The four digits of m (below 10000) in a word, the first in the lowest
-// byte.
-inline uint64_t four_digits_word(uint32_t m) {
-  const char* d = FOUR_DIGITS[m].digits;
-  return uint64_t{static_cast<uint8_t>(d[0])} | uint64_t{static_cast<uint8_t>(d[1])} << 8 |
-         uint64_t{static_cast<uint8_t>(d[2])} << 16 | uint64_t{static_cast<uint8_t>(d[3])} << 24;
+// The four bytes of the table from p on, as a word, the first in the
+// lowest byte.
+inline uint64_t table_word(const char* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  } else {
+    return uint64_t{static_cast<uint8_t>(p[0])} | uint64_t{static_cast<uint8_t>(p[1])} << 8 |
+           uint64_t{static_cast<uint8_t>(p[2])} << 16 | uint64_t{static_cast<uint8_t>(p[3])} << 24;
+  }
+}
+
+// The four digits of m (below 10000), leading zeros included, in a word.
+inline uint64_t four_digits_word(uint32_t m) { return table_word(FOUR_DIGITS[m].digits); }
+
+// The five digits of m, 10000 to 32768, in a word, the first in the
+// lowest byte.
+inline uint64_t five_digits_word(uint32_t m) {
+  const uint32_t first = m / 10000;
+  return ('0' + first) | four_digits_word(m - first * 10000) << 8;
 }
 }  // namespace detail
 
-// The decimal of m, at most 32768, as format_magnitude writes it.
+// The decimal of m, at most 32768, with no leading zeros: the number rule
+// for a value known to lie in 0 to 32767 (no sign, no wrap), and the
+// magnitude of every other.
 inline PackedBytes pack_magnitude(uint32_t m) {
-  uint64_t digits;
-  size_t size;
-  if (m >= 10000) {
-    const uint32_t first = m / 10000;
-    digits = ('0' + first) | detail::four_digits_word(m - first * 10000) << 8;
-    size = 5;
-  } else {
-    size = detail::DIGIT_COUNT[m];
-    // The leading zeros are the low bytes: shifted out.
-    digits = detail::four_digits_word(m) >> (8 * (4 - size));
-  }
-  return {digits, size};
+  if (m >= 10000) return {detail::five_digits_word(m), 5};
+  const size_t size = detail::DIGIT_COUNT[m];
+  // The leading zeros are the low bytes: shifted out.
+  return {detail::four_digits_word(m) >> (8 * (4 - size)), size};
 }
 
-// The signed decimal of the low 16 bits of v, as format_number writes it.
+// The number rule for any value: the signed decimal of its low 16 bits.
 inline PackedBytes pack_number(int32_t v) {
   const int32_t n = low16(v);
   if (n < 0) {
@@ -91,11 +108,46 @@ constexpr PackedBytes pack_text(const char* s, size_t size) {
   return p;
 }
 
+constexpr PackedBytes pack_byte(char c) { return {static_cast<uint8_t>(c), 1}; }
+
 // Stores all 8 bytes of b at p, of which the first b.size count; returns
-// the end of those.
+// the end of those.  The bytes past them are overwritten: the caller keeps
+// room for them.
 inline char* store_packed(char* p, PackedBytes b) {
   store_word(p, b.bytes);
   return p + b.size;
+}
+
+// The digits of m (at most 32768), as pack_magnitude has them, stored as
+// one 8-byte word at p; returns the end of the digits.  Below 10000 the
+// word is the four bytes of the table from m's first digit on: the bytes
+// past the digits are the next entry's, which the caller's room takes,
+// and no shift is needed.
+[[gnu::always_inline]] inline char* store_magnitude(char* p, uint32_t m) {
+  if (m >= 10000) {
+    store_word(p, detail::five_digits_word(m));
+    return p + 5;
+  }
+  const size_t size = detail::DIGIT_COUNT[m];
+  store_word(p, detail::table_word(detail::FOUR_DIGITS[m].digits + (4 - size)));
+  return p + size;
+}
+
+// The number rule's digits of v, as pack_number has them, stored at p (9
+// bytes written at most); returns the end of the digits.
+[[gnu::always_inline]] inline char* store_number(char* p, int32_t v) {
+  const int32_t n = low16(v);
+  if (n < 0) {
+    *p = '-';
+    return store_magnitude(p + 1, static_cast<uint32_t>(-n));
+  }
+  return store_magnitude(p, static_cast<uint32_t>(n));
+}
+
+// The number rule's digits of v written at out, which must have 8 bytes of
+// room (the word is stored whole); returns their count.
+inline size_t format_number(int32_t v, char* out) {
+  return static_cast<size_t>(store_packed(out, pack_number(v)) - out);
 }
 
 }  // namespace kmf2pl

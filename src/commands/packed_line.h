@@ -1,7 +1,7 @@
 // Short command lines held in two 64-bit words instead of memory, for the
-// S record, which sends several lines per character and the same move more
-// than once: a line is put together in registers and stored whole, with no
-// byte read back from memory on the way.
+// records that send the same line or piece of a line many times (the S
+// record's moves, a fill's repeated coordinates): a line is put together in
+// registers and stored whole, with no byte read back from memory on the way.
 #pragma once
 
 #include <cstddef>

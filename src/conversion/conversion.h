@@ -6,6 +6,7 @@
 #pragma once
 
 #include "commands/command_buffer.h"
+#include "commands/line_cursor.h"
 #include "conversion/plot_state.h"
 #include "conversion/settings.h"
 #include "numeric/int_arith.h"
@@ -61,13 +62,10 @@ inline void send_line(Conversion& cx) {
 // and send_line(cx) would, without the assembly's bookkeeping: the most
 // frequent line of all.
 inline void send_point_line(Conversion& cx, char letter, int32_t x, int32_t y) {
-  char* const line = line_space(cx);
-  char* p = line;
-  *p++ = letter;
-  p = put_point(p, x, y);
-  *p++ = '\r';
-  *p++ = '\n';
-  cx.out.commit(static_cast<size_t>(p - line));
+  constexpr size_t POINT_LINE_SIZE = 1 + 2 * MAX_NUMBER_CHARS + 1 + CRLF.size();
+  char* const line = cx.out.reserve(POINT_LINE_SIZE);
+  const LineCursor end = LineCursor(line, POINT_LINE_SIZE).byte(letter).point(x, y).crlf();
+  cx.out.commit(static_cast<size_t>(end.get() - line));
 }
 
 }  // namespace kmf2pl

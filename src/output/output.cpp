@@ -10,10 +10,13 @@
 namespace kmf2pl {
 
 OutputChannel::OutputChannel()
-    : buffer_(std::make_unique_for_overwrite<char[]>(FILE_BUFFERS * FILE_BUFFER_SIZE)), active_(buffer_.get()) {}
+    : buffer_(std::make_unique_for_overwrite<char[]>(FILE_BUFFERS * FILE_BUFFER_SIZE)), active_(buffer_.get()) {
+  poison_bytes(buffer_.get(), FILE_BUFFERS * FILE_BUFFER_SIZE);
+}
 
 OutputChannel::~OutputChannel() {
   if (fd_ >= 0) close_output();
+  unpoison_bytes(buffer_.get(), FILE_BUFFERS * FILE_BUFFER_SIZE);
 }
 
 bool OutputChannel::open_device(const char* path) {
@@ -35,11 +38,11 @@ bool OutputChannel::open_device(const char* path) {
 
 OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char* name,
                                                      const DevicePaths& devices, int input_fd) {
-  output_kind_ = kind;
   error_ = 0;
   writer_.forget_error();
   buffered_ = 0;
   active_ = buffer_.get();
+  poison_bytes(buffer_.get(), FILE_BUFFERS * FILE_BUFFER_SIZE);
   switch (kind) {
     case OUT_PRN:
       return open_device(devices.prn.c_str()) ? OpenStatus::ok : OpenStatus::failed;
@@ -76,13 +79,13 @@ OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char
 }
 
 void OutputChannel::open_capture(std::string& sink) {
-  output_kind_ = OUT_FILE;
   sink_ = Sink::memory;
   memory_ = &sink;
   error_ = 0;
   writer_.forget_error();
   buffered_ = 0;
   active_ = buffer_.get();
+  poison_bytes(buffer_.get(), FILE_BUFFERS * FILE_BUFFER_SIZE);
 }
 
 bool OutputChannel::abandoning() const { return *stop_requests_ >= 2; }
@@ -99,6 +102,7 @@ void OutputChannel::flush() {
     write_all(active_, buffered_);
   }
   buffered_ = 0;
+  poison_free_room();
 }
 
 void OutputChannel::make_room() {
@@ -116,12 +120,15 @@ void OutputChannel::make_room() {
     writer_.wait_until(FILE_BUFFERS - 1);
     char* next = active_ + FILE_BUFFER_SIZE;
     if (next == buffer_.get() + FILE_BUFFERS * FILE_BUFFER_SIZE) next = buffer_.get();
+    unpoison_bytes(next, buffered_);
     std::memcpy(next, active_ + whole, buffered_);
     active_ = next;
+    poison_free_room();
     return;
   }
   write_all(active_, whole);
   std::memmove(active_, active_ + whole, buffered_);
+  poison_free_room();
 }
 
 void OutputChannel::emit_string(std::string_view bytes) {
@@ -151,6 +158,7 @@ void OutputChannel::emit_string(std::string_view bytes) {
         flush();
         write_all(bytes.data(), bytes.size());
       } else {
+        unpoison_bytes(active_ + buffered_, bytes.size());
         std::memcpy(active_ + buffered_, bytes.data(), bytes.size());
         buffered_ += bytes.size();
       }
@@ -174,7 +182,6 @@ bool OutputChannel::close_output() {
   }
   sink_ = Sink::discard;
   memory_ = nullptr;
-  output_kind_ = OUT_NUL;
   return !failed();
 }
 

@@ -13,10 +13,18 @@
 #include <string_view>
 
 #include "output/file_writer.h"
+#include "output/poison.h"
 
 namespace kmf2pl {
 
 enum OutputKind : int16_t { OUT_PRN = 0, OUT_AUX = 1, OUT_FILE = 2, OUT_NUL = 3 };
+
+// The bytes past a lent room that a fast store may overwrite: the command
+// line writers store numbers and pieces of lines as whole 8- and 16-byte
+// words, of which only the first few bytes count.  Every room the channel
+// lends is followed by this many more bytes that may be written; in the
+// sanitizer build the buffer beyond them is poisoned.
+inline constexpr size_t STORE_SLACK = 16;
 
 // Where "PRN" and "AUX" lead.  Injectable so that tests can put a pipe or a
 // pseudo-terminal in the device's place.
@@ -43,25 +51,29 @@ class OutputChannel {
   // Collects the stream in memory instead (library use, tests, fuzzing).
   void open_capture(std::string& sink);
 
-  void emit_byte(char c) { emit_string(std::string_view(&c, 1)); }
   void emit_string(std::string_view bytes);
 
-  // Lends room for a command line of up to size bytes, to be assembled in
-  // place; commit then sends its first size bytes as emit_string would, with
-  // no copy on the way to a file.  Nothing else may be emitted in between.
-  // Only a file buffers: for the other sinks buffered_ stays 0 and the room
-  // lent is the buffer's start.
+  // Lends room for command lines of up to size bytes, to be assembled in
+  // place, and STORE_SLACK bytes after it; commit then sends the first
+  // bytes of the room as emit_string would, with no copy on the way to a
+  // file.  Nothing else may be emitted in between.  Only a file buffers:
+  // for the other sinks buffered_ stays 0 and the room lent is the buffer's
+  // start.
   char* reserve(size_t size) {
-    if (size > FILE_BUFFER_SIZE - buffered_) make_room();
-    return active_ + buffered_;
+    if (size + STORE_SLACK > FILE_BUFFER_SIZE - buffered_) make_room();
+    char* const room = active_ + buffered_;
+    if constexpr (ROOM_POISONED) lend(room, size + STORE_SLACK);
+    return room;
   }
   void commit(size_t size) {
-    if (stopped()) return;
-    if (sink_ == Sink::file) {
-      buffered_ += size;
-    } else {
-      send_lent(size);
+    if (!stopped()) {
+      if (sink_ == Sink::file) {
+        buffered_ += size;
+      } else {
+        send_lent(size);
+      }
     }
+    if constexpr (ROOM_POISONED) take_back_room();
   }
 
   // Stop requests, counted by the caller's signal handler (null: none).
@@ -78,7 +90,6 @@ class OutputChannel {
   // write or the close failed.
   bool close_output();
 
-  OutputKind output_kind() const { return output_kind_; }
   bool failed() const { return error_ != 0 || writer_.error() != 0; }
   int error() const { return error_ != 0 ? error_ : writer_.error(); }
   // True while the output is a printer port or serial device, where every
@@ -94,12 +105,25 @@ class OutputChannel {
   void flush();
   // Writes the whole pages buffered, keeping the rest (less than a page).
   void make_room();
+  // The sanitizer build's bookkeeping: the room lent and its slack made
+  // writable, and poisoned again, but for the bytes committed, once the
+  // room is given back; the active buffer poisoned from the bytes it holds
+  // on.
+  void lend(char* room, size_t size) {
+    unpoison_bytes(room, size);
+    lent_end_ = room + size;
+  }
+  void take_back_room() {
+    const char* const held = active_ + buffered_;
+    if (lent_end_ > held) poison_bytes(held, static_cast<size_t>(lent_end_ - held));
+    lent_end_ = nullptr;
+  }
+  void poison_free_room() { poison_bytes(active_ + buffered_, FILE_BUFFER_SIZE - buffered_); }
   bool open_device(const char* path);
 
   // Large enough that writing a file costs little more than its bytes.
   static constexpr size_t FILE_BUFFER_SIZE = 1024 * 1024;
 
-  OutputKind output_kind_ = OUT_NUL;
   Sink sink_ = Sink::discard;
   int fd_ = -1;
   int error_ = 0;
@@ -121,6 +145,7 @@ class OutputChannel {
   static_assert(FILE_BUFFERS <= FileWriter::QUEUE_SIZE);
   std::unique_ptr<char[]> buffer_;
   char* active_;
+  const char* lent_end_ = nullptr;  // the sanitizer build's: the end of the room lent
   // Declared after the buffers, so that it ends before they go.
   FileWriter writer_;
 };

@@ -70,16 +70,18 @@ struct FillPiece {
 // The command lines of a fill are assembled in place, back to back in the
 // room the output channel lends, through a cursor that the put_ helpers
 // advance.  The longest is a polygon ring's, "D" and 21 points of up to 13
-// characters with 20 commas between; past it the room must keep space for a
-// piece copied whole, and CR LF.
-inline constexpr size_t FILL_LINE_SIZE = 1 + 21 * 13 + 20 + FillPiece::CAPACITY;
+// characters with 20 commas between.  A piece is copied whole, all
+// FillPiece::CAPACITY bytes: what lies past its size falls in the slack
+// after the room.
+inline constexpr size_t FILL_LINE_SIZE = 1 + 21 * 13 + 20;
+static_assert(FillPiece::CAPACITY <= STORE_SLACK);
 static_assert(FILL_LINE_SIZE <= COMMAND_BUFFER_SIZE);
 
 inline char* put_byte(char* p, char c) {
   *p = c;
   return p + 1;
 }
-inline char* put_number(char* p, int32_t v) { return p + format_number(v, p); }
+inline char* put_number(char* p, int32_t v) { return store_number(p, v); }
 // Copies all of the piece's array and counts only its size.
 inline char* put_piece(char* p, const FillPiece& piece) {
   std::memcpy(p, piece.data, FillPiece::CAPACITY);

@@ -31,7 +31,7 @@ int64_t distance(int32_t a, int32_t b) {
 template <bool InRange>
 void draw_rings(Conversion& cx, RingAxis& ring_x, RingAxis& ring_y, int n, int32_t ring_count) {
   const auto put = [](char* p, int32_t v) {
-    return InRange ? p + format_magnitude(static_cast<uint32_t>(v), p) : put_number(p, v);
+    return InRange ? store_magnitude(p, static_cast<uint32_t>(v)) : put_number(p, v);
   };
   FillLines lines(cx);
   for (int32_t ring_index = 1; ring_index < ring_count; ++ring_index) {

@@ -41,8 +41,7 @@ const PreparedAdvance& class_advance(TextAdvances& cache, double spacing, int wi
   return cache.advances[width_class];
 }
 
-// Room for any line of the S record and its CR LF ("M-32768,-32768"):
-// lines are stored 16 bytes at a time.
+// Room for any line of the S record and its CR LF ("M-32768,-32768").
 constexpr size_t LINE_ROOM = 16;
 
 constexpr PackedBytes byte_of(char c) { return {static_cast<uint8_t>(c), 1}; }
@@ -68,7 +67,7 @@ class MoveLine {
   }
 
   // Puts the move whose changing part is v at p; returns its end.  What
-  // is stored past the end stays within LINE_ROOM.
+  // is stored past the end stays within STORE_SLACK.
   char* put(char* p, PackedBytes v) const {
     if (along_x_) return fixed_.store(store_packed(p, v));
     return store_packed(store_packed(p, prefix_), v);
@@ -88,8 +87,8 @@ PackedLine print_line(char c) { return PackedLine(byte_of('P') + byte_of(c) + PA
 char* put_print(char* p, const PackedLine& print) { return print.store_short(p); }
 
 // The most one character puts: four moves, two shifts and three prints
-// when bold, and the room that the last copy may write beyond its line.
-constexpr size_t CHARACTER_ROOM = 4 * (14 + 2) + 2 * (9 + 2) + 3 * 4 + LINE_ROOM;
+// when bold.
+constexpr size_t CHARACTER_ROOM = 4 * (14 + 2) + 2 * (9 + 2) + 3 * 4;
 static_assert(14 + 2 <= LINE_ROOM);
 
 // The lines of one S record, put together a character at a time in place
@@ -115,7 +114,7 @@ class LineBatch {
 
  private:
   static constexpr size_t BATCH_SIZE = 4096;
-  static constexpr size_t DEVICE_BATCH_SIZE = 2 * CHARACTER_ROOM;
+  static constexpr size_t DEVICE_BATCH_SIZE = 2 * CHARACTER_ROOM + STORE_SLACK;
 
   void start() {
     data_ = per_line_ ? device_lines_ : cx_.out.reserve(BATCH_SIZE);
