@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "driver/line_reader.h"
 #include "driver/options.h"
@@ -76,19 +78,18 @@ OutputKind output_kind_for(std::string_view name) {
 bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line_number,
                    const volatile std::sig_atomic_t* stop_requests, Progress* progress) {
   std::string_view line;
-  const int32_t first_line = line_number;
   for (;;) {
     if (cx.out.failed()) return false;
     if (stop_requests != nullptr && *stop_requests != 0) return false;
     if (!in.next_line(line)) return true;
     ++line_number;
-    if (!line.empty() && line[0] == '%') {
-      if (progress != nullptr) progress->clear();
+    if (!line.empty() && line[0] == '%' && err != nullptr) {
+      std::unique_lock<std::mutex> progress_away;
+      if (progress != nullptr) progress_away = progress->hold();
       std::fprintf(err, "%d%%", static_cast<int>(line_number));
       if (line.size() > COMMENT_TEXT_START) put(err, line.substr(COMMENT_TEXT_START));
     }
     split_padded_record(cx, line);
-    if (progress != nullptr) progress->update(line_number - first_line);
   }
 }
 
@@ -134,16 +135,21 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
   struct stat input_status;
   const bool show_progress = env.progress_allowed && cx->out.is_device() &&
                              ::fstat(input.fd(), &input_status) == 0 && S_ISREG(input_status.st_mode);
-  Progress progress(err, show_progress, show_progress ? count_records(argv[1]) : 0);
+  Progress progress(err, show_progress,
+                    show_progress ? measure_stream(argv[1], cx->settings, env.stop_requests) : -1,
+                    Progress::Clock::now());
+  std::optional<ProgressTicker> ticker;
+  if (progress.enabled()) ticker.emplace(progress, [&out = cx->out] { return out.sent(); }, ::fileno(err));
 
   cx->out.set_stop_requests(env.stop_requests);
-  convert_lines(*cx, *in, err, line_number, env.stop_requests, &progress);
+  convert_lines(*cx, *in, err, line_number, env.stop_requests, progress.enabled() ? &progress : nullptr);
   const bool interrupted = env.stop_requests != nullptr && *env.stop_requests != 0;
-  progress.clear();
 
   // What was converted is delivered and a terminal's settings restored,
-  // whatever ended the loop.
+  // whatever ended the loop; the line goes on while the device drains.
   const bool written = cx->out.close_output();
+  ticker.reset();
+  progress.finish(cx->out.sent(), Progress::Clock::now());
   if (interrupted) {
     put(err, INTERRUPTED);
     return EXIT_FAILED;

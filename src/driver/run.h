@@ -35,8 +35,9 @@ class LineReader;
 class Progress;
 
 // The record loop alone: every further line of in, counted from
-// line_number, echoed when it is a comment, and converted.  Stops early when
-// the output fails or a stop is requested; returns false then.
+// line_number, echoed to err when it is a comment (err null: not echoed),
+// and converted.  Stops early when the output fails or a stop is requested;
+// returns false then.
 bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line_number,
                    const volatile std::sig_atomic_t* stop_requests = nullptr, Progress* progress = nullptr);
 
