@@ -32,8 +32,11 @@ TEST(Progress, Text) {
       {{0, 480000, seconds(0), std::nullopt, seconds(0)}, "kmf2pl: 0 of 480000 bytes sent (0%), 0:00:00 elapsed"},
       {{120000, 480000, seconds(10), seconds(30), seconds(1)},
        "kmf2pl: 120000 of 480000 bytes sent (25%), 0:00:10 elapsed, 0:00:30 left"},
-      {{1, 3, seconds(3725), milliseconds(7450999), seconds(0)},
+      {{1, 3, seconds(3725), seconds(7450), seconds(0)},
        "kmf2pl: 1 of 3 bytes sent (33%), 1:02:05 elapsed, 2:04:10 left"},
+      // The time left is rounded up, the time elapsed down.
+      {{2, 3, milliseconds(7450999), milliseconds(1), seconds(0)},
+       "kmf2pl: 2 of 3 bytes sent (66%), 2:04:10 elapsed, 0:00:01 left"},
       {{480000, 480000, seconds(61), seconds(0), seconds(0)},
        "kmf2pl: 480000 of 480000 bytes sent (100%), 0:01:01 elapsed, 0:00:00 left"},
       // An empty stream is all sent.

@@ -101,7 +101,8 @@ std::string Progress::format(const Reading& r) {
            std::to_string(duration_cast<seconds>(r.idle).count()) + " s; " + share;
   }
   std::string text = "kmf2pl: " + share + ", " + clock_text(r.elapsed) + " elapsed";
-  if (r.left) text += ", " + clock_text(*r.left) + " left";
+  // Rounded up: the last second of a plot is not "0:00:00 left".
+  if (r.left) text += ", " + clock_text(std::chrono::ceil<seconds>(*r.left)) + " left";
   return text;
 }
 
