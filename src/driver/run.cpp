@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include "driver/advice.h"
 #include "driver/line_reader.h"
 #include "driver/options.h"
 #include "driver/progress.h"
@@ -47,12 +49,13 @@ void report_write_error(std::FILE* err, int error) {
 
 class InputFile {
  public:
-  explicit InputFile(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {
+  explicit InputFile(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)), error_(fd_ < 0 ? errno : 0) {
     // A directory opens but holds no lines: it is no input file.
     struct stat st;
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd_);
       fd_ = -1;
+      error_ = EISDIR;
     }
   }
   ~InputFile() {
@@ -61,9 +64,12 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   int fd() const { return fd_; }
+  // Why it could not be opened.
+  int error() const { return error_; }
 
  private:
   int fd_;
+  int error_;
 };
 
 OutputKind output_kind_for(std::string_view name) {
@@ -71,6 +77,26 @@ OutputKind output_kind_for(std::string_view name) {
   if (name == "AUX") return OUT_AUX;
   if (name == "NUL") return OUT_NUL;
   return OUT_FILE;
+}
+
+// The file or device that an output name leads to.
+std::string_view output_path(OutputKind kind, std::string_view name, const DevicePaths& devices) {
+  if (kind == OUT_PRN) return devices.prn;
+  if (kind == OUT_AUX) return devices.aux;
+  return name;
+}
+
+Failure open_failure(OutputChannel::OpenStatus status, OutputKind kind) {
+  if (status == OutputChannel::OpenStatus::same_as_input) return Failure::output_is_input;
+  if (status == OutputChannel::OpenStatus::failed) return Failure::create_output;
+  if (kind == OUT_PRN) return Failure::open_printer_port;
+  if (kind == OUT_AUX) return Failure::open_serial_port;
+  return Failure::open_device;
+}
+
+// The line for a person after a failure message, where one reads it.
+void advise(const RunEnvironment& env, Failure what, std::string_view path, int error) {
+  if (env.advice_allowed) put(env.err, advice(what, path, error));
 }
 
 }  // namespace
@@ -108,6 +134,7 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
   InputFile input(argv[1]);
   if (input.fd() < 0) {
     put(err, OPEN_ERROR);
+    advise(env, Failure::open_input, argv[1], input.error());
     return EXIT_FAILED;
   }
   auto in = std::make_unique<LineReader>(input.fd());
@@ -115,17 +142,22 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
   if (!in->next_line(line) || line != HEADER_LINE) {
     if (in->read_failed()) {
       report_read_error(err, in->error());
+      advise(env, Failure::read_input, argv[1], in->error());
     } else {
       put(err, INCOMPATIBLE);
+      advise(env, Failure::input_header, argv[1], 0);
     }
     return EXIT_FAILED;
   }
   in->next_line(line);  // the second line is skipped unexamined
 
   const char* output_name = argv[2];
-  if (cx->out.open_output(output_kind_for(output_name), output_name, env.devices, input.fd()) !=
-      OutputChannel::OpenStatus::ok) {
+  const OutputKind output_kind = output_kind_for(output_name);
+  const std::string_view output = output_path(output_kind, output_name, env.devices);
+  const auto opened = cx->out.open_output(output_kind, output_name, env.devices, input.fd());
+  if (opened != OutputChannel::OpenStatus::ok) {
     put(err, OUTPUT_ERROR);
+    advise(env, open_failure(opened, output_kind), output, cx->out.error());
     return EXIT_FAILED;
   }
 
@@ -156,10 +188,12 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
   }
   if (!written) {
     report_write_error(err, cx->out.error());
+    advise(env, Failure::write_output, output, cx->out.error());
     return EXIT_FAILED;
   }
   if (in->read_failed()) {
     report_read_error(err, in->error());
+    advise(env, Failure::read_input, argv[1], in->error());
     return EXIT_FAILED;
   }
   return EXIT_OK;

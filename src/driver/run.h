@@ -24,6 +24,10 @@ struct RunEnvironment {
   // Whether err may carry the progress line while a plot goes to a device;
   // the program allows it when standard error is a terminal.
   bool progress_allowed = false;
+  // Whether each failure message is followed by a line for a person: the
+  // file or device, the system's reason, what to do; the program allows it
+  // when standard error is a terminal.
+  bool advice_allowed = false;
 };
 
 // Runs one conversion as the program does for argv (argv[0] is the program
