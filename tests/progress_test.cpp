@@ -70,14 +70,16 @@ std::string drawn(const std::function<void(Progress&, Progress::Clock::time_poin
   return out;
 }
 
-TEST(Progress, RedrawsInPlaceErasesForMessagesAndEndsWithASummary) {
+TEST(Progress, RedrawsInPlaceGivesWayToMessagesAndEndsWithASummary) {
   auto out = drawn([](Progress& p, Progress::Clock::time_point t0) {
     p.observe({0, 0}, t0);
     p.observe({100, 4}, t0 + seconds(1));
-    {
-      auto away = p.hold();  // a comment echo would go here
-    }
+    p.message("12%a comment\n");
     p.observe({300, 12}, t0 + seconds(3));
+    p.message("13%");  // a comment of five characters or fewer leaves its line open
+    p.message("14%");
+    p.observe({300, 12}, t0 + seconds(3));
+    p.message("15%");
     p.finish({400, 16}, t0 + seconds(4));
     p.observe({500, 20}, t0 + seconds(5));  // after the end: nothing
     p.finish({500, 20}, t0 + seconds(5));
@@ -85,21 +87,23 @@ TEST(Progress, RedrawsInPlaceErasesForMessagesAndEndsWithASummary) {
   EXPECT_EQ(out,
             "\rkmf2pl: 0 of 1000 bytes sent (0%), 0:00:00 elapsed\033[K"
             "\rkmf2pl: 100 of 1000 bytes sent (10%), 0:00:01 elapsed\033[K"
-            "\r\033[K"
+            "\r\033[K12%a comment\n"
             "\rkmf2pl: 300 of 1000 bytes sent (30%), 0:00:03 elapsed, 0:00:07 left\033[K"
-            "\r\033[K"
-            "kmf2pl: sent 400 bytes (16 command lines) in 0:00:04\n");
+            "\r\033[K13%14%"
+            "\n\rkmf2pl: 300 of 1000 bytes sent (30%), 0:00:03 elapsed, 0:00:07 left\033[K"
+            "\r\033[K15%"
+            "\nkmf2pl: sent 400 bytes (16 command lines) in 0:00:04\n");
 }
 
 TEST(Progress, NothingWhenDisabledOrWithoutATotal) {
   const auto steps = [](Progress& p, Progress::Clock::time_point t0) {
     p.observe({1, 1}, t0 + seconds(1));
-    auto away = p.hold();
-    away.unlock();
+    p.message("3%");
     p.finish({1, 1}, t0 + seconds(2));
   };
-  EXPECT_EQ(drawn(steps, false), "");
-  EXPECT_EQ(drawn(steps, true, -1), "");  // the stream could not be measured
+  // The message alone.
+  EXPECT_EQ(drawn(steps, false), "3%");
+  EXPECT_EQ(drawn(steps, true, -1), "3%");  // the stream could not be measured
 }
 
 TEST(Progress, SaysWhenThePlotterTakesNothing) {

@@ -119,6 +119,7 @@ void Progress::observe(Sent sent, Clock::time_point now) {
   // One column short of the width: a line that fills the last column
   // makes some terminals wrap at once.
   if (columns_ > 1 && text.size() >= static_cast<size_t>(columns_)) text.resize(static_cast<size_t>(columns_ - 1));
+  close_line();
   // Back to the line's start, the new text, and the rest of the old erased.
   std::fprintf(err_, "\r%s\033[K", text.c_str());
   std::fflush(err_);
@@ -132,16 +133,25 @@ void Progress::erase() {
   drawn_ = false;
 }
 
-std::unique_lock<std::mutex> Progress::hold() {
+void Progress::close_line() {
+  if (!line_open_) return;
+  std::fputc('\n', err_);
+  line_open_ = false;
+}
+
+void Progress::message(std::string_view text) {
   std::unique_lock lock(mutex_);
   erase();
-  return lock;
+  std::fwrite(text.data(), 1, text.size(), err_);
+  std::fflush(err_);
+  if (!text.empty()) line_open_ = text.back() != '\n';
 }
 
 void Progress::finish(Sent sent, Clock::time_point now) {
   std::unique_lock lock(mutex_);
   if (!enabled_ || finished_) return;
   erase();
+  close_line();
   finished_ = true;
   std::fprintf(err_, "%s\n", summary(sent, now - start_).c_str());
   std::fflush(err_);

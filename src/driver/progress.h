@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -61,9 +62,10 @@ class Progress {
   // wrapped could not be redrawn in place.
   void set_columns(int columns);
 
-  // Erases the line and keeps it away while the lock is held, for a
-  // message in its place; the next reading draws it again.
-  [[nodiscard]] std::unique_lock<std::mutex> hold();
+  // Erases the line and writes text (a comment echo) in its place, also
+  // when the line is not shown; the next reading draws the line again, below
+  // the text when that did not end its line.
+  void message(std::string_view text);
 
   // Erases the line for good and writes the summary line, once.
   void finish(Sent sent, Clock::time_point now);
@@ -89,11 +91,15 @@ class Progress {
 
   void record(int64_t bytes, Clock::time_point now);
   void erase();
+  // Ends a line that a message left open.
+  void close_line();
 
   std::mutex mutex_;
   std::FILE* err_;
   bool enabled_;
   bool drawn_ = false;
+  // A message left its line unended: the line goes below it.
+  bool line_open_ = false;
   bool finished_ = false;
   int columns_ = 0;
   int64_t total_;

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <string>
 
 #include "driver/advice.h"
 #include "driver/line_reader.h"
@@ -110,10 +110,13 @@ bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line
     if (!in.next_line(line)) return true;
     ++line_number;
     if (!line.empty() && line[0] == '%' && err != nullptr) {
-      std::unique_lock<std::mutex> progress_away;
-      if (progress != nullptr) progress_away = progress->hold();
-      std::fprintf(err, "%d%%", static_cast<int>(line_number));
-      if (line.size() > COMMENT_TEXT_START) put(err, line.substr(COMMENT_TEXT_START));
+      std::string echo = std::to_string(line_number) + "%";
+      if (line.size() > COMMENT_TEXT_START) echo += line.substr(COMMENT_TEXT_START);
+      if (progress != nullptr) {
+        progress->message(echo);
+      } else {
+        put(err, echo);
+      }
     }
     split_padded_record(cx, line);
   }
