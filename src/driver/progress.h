@@ -43,8 +43,8 @@ class Progress {
     Clock::duration idle{};
   };
 
-  // Shows nothing unless enabled; total_bytes is the whole stream, start
-  // the moment the first byte may go out.
+  // Shows nothing unless enabled and total_bytes, the whole stream's, is
+  // known (not -1); start is the moment the first byte may go out.
   Progress(std::FILE* err, bool enabled, int64_t total_bytes, Clock::time_point start);
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;

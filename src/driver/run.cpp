@@ -38,14 +38,6 @@ constexpr size_t COMMENT_TEXT_START = 5;
 
 void put(std::FILE* err, std::string_view text) { std::fwrite(text.data(), 1, text.size(), err); }
 
-// Reading or writing that fails part way is not the end of the plot: it is
-// reported with the system's reason and the run fails.
-void report_read_error(std::FILE* err, int error) {
-  std::fprintf(err, "KMF file read error (%s).\n", std::strerror(error));
-}
-void report_write_error(std::FILE* err, int error) {
-  std::fprintf(err, "KMF2LP : Output write error (%s).\n", std::strerror(error));
-}
 
 class InputFile {
  public:
@@ -99,6 +91,17 @@ void advise(const RunEnvironment& env, Failure what, std::string_view path, int 
   if (env.advice_allowed) put(env.err, advice(what, path, error));
 }
 
+// Reading or writing that fails part way is not the end of the plot: it is
+// reported with the system's reason and the run fails.
+void report_read_error(const RunEnvironment& env, const char* path, int error) {
+  std::fprintf(env.err, "KMF file read error (%s).\n", std::strerror(error));
+  advise(env, Failure::read_input, path, error);
+}
+void report_write_error(const RunEnvironment& env, std::string_view path, int error) {
+  std::fprintf(env.err, "KMF2LP : Output write error (%s).\n", std::strerror(error));
+  advise(env, Failure::write_output, path, error);
+}
+
 }  // namespace
 
 bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line_number,
@@ -144,8 +147,7 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
   std::string_view line;
   if (!in->next_line(line) || line != HEADER_LINE) {
     if (in->read_failed()) {
-      report_read_error(err, in->error());
-      advise(env, Failure::read_input, argv[1], in->error());
+      report_read_error(env, argv[1], in->error());
     } else {
       put(err, INCOMPATIBLE);
       advise(env, Failure::input_header, argv[1], 0);
@@ -170,9 +172,8 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
   struct stat input_status;
   const bool show_progress = env.progress_allowed && cx->out.is_device() &&
                              ::fstat(input.fd(), &input_status) == 0 && S_ISREG(input_status.st_mode);
-  Progress progress(err, show_progress,
-                    show_progress ? measure_stream(argv[1], cx->settings, env.stop_requests) : -1,
-                    Progress::Clock::now());
+  const int64_t stream_bytes = show_progress ? measure_stream(argv[1], cx->settings, env.stop_requests) : -1;
+  Progress progress(err, show_progress, stream_bytes, Progress::Clock::now());
   std::optional<ProgressTicker> ticker;
   if (progress.enabled()) ticker.emplace(progress, [&out = cx->out] { return out.sent(); }, ::fileno(err));
 
@@ -190,13 +191,11 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
     return EXIT_FAILED;
   }
   if (!written) {
-    report_write_error(err, cx->out.error());
-    advise(env, Failure::write_output, output, cx->out.error());
+    report_write_error(env, output, cx->out.error());
     return EXIT_FAILED;
   }
   if (in->read_failed()) {
-    report_read_error(err, in->error());
-    advise(env, Failure::read_input, argv[1], in->error());
+    report_read_error(env, argv[1], in->error());
     return EXIT_FAILED;
   }
   return EXIT_OK;
