@@ -194,7 +194,10 @@ double worst_estimate(const std::vector<int64_t>& ends, int64_t queue) {
     progress.observe({sent, line - ends.begin()}, now);
     if ((now - t0) * 5 < done - t0) continue;
     const auto left = progress.time_left();
-    if (!left) return 1;
+    if (!left) {
+      worst = 1;  // no estimate at all
+      break;
+    }
     const double truth = std::chrono::duration<double>(done - now).count();
     worst = std::max(worst, std::abs(std::chrono::duration<double>(*left).count() - truth) / truth);
   }
