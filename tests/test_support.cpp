@@ -71,7 +71,7 @@ bool file_exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-RunResult run(const std::vector<std::string>& args, const DevicePaths& devices) {
+RunResult run(const std::vector<std::string>& args, const DevicePaths& devices, bool advice) {
   std::vector<const char*> argv{"kmf2pl"};
   for (const auto& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
@@ -81,6 +81,7 @@ RunResult run(const std::vector<std::string>& args, const DevicePaths& devices) 
   RunEnvironment env;
   env.err = err;
   env.devices = devices;
+  env.advice_allowed = advice;
   RunResult result;
   result.status = run_conversion(static_cast<int>(argv.size() - 1), argv.data(), env);
   std::fclose(err);

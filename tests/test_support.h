@@ -61,8 +61,9 @@ struct RunResult {
 };
 
 // run_conversion in this process, with these arguments after the program
-// name, standard error captured.
-RunResult run(const std::vector<std::string>& args, const DevicePaths& devices = {});
+// name, standard error captured; with advice, as when standard error is a
+// terminal, failure messages are followed by advice.
+RunResult run(const std::vector<std::string>& args, const DevicePaths& devices = {}, bool advice = false);
 
 // The built program as a child process, in folder cwd when one is given;
 // its standard error captured.

@@ -23,7 +23,10 @@ bool OutputChannel::open_device(const char* path) {
   // A device is opened as it is: never created, never truncated, and never
   // made the controlling terminal.
   fd_ = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) {
+    error_ = errno;
+    return false;
+  }
   sink_ = Sink::device;
   termios settings;
   if (::isatty(fd_) && ::tcgetattr(fd_, &settings) == 0) {
@@ -36,18 +39,24 @@ bool OutputChannel::open_device(const char* path) {
   return true;
 }
 
-OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char* name,
-                                                     const DevicePaths& devices, int input_fd) {
+void OutputChannel::reset() {
   error_ = 0;
   writer_.forget_error();
   buffered_ = 0;
   active_ = buffer_.get();
   poison_bytes(buffer_.get(), FILE_BUFFERS * FILE_BUFFER_SIZE);
+  sent_bytes_.store(0, std::memory_order_relaxed);
+  sent_lines_.store(0, std::memory_order_relaxed);
+}
+
+OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char* name,
+                                                     const DevicePaths& devices, int input_fd) {
+  reset();
   switch (kind) {
     case OUT_PRN:
-      return open_device(devices.prn.c_str()) ? OpenStatus::ok : OpenStatus::failed;
+      return open_device(devices.prn.c_str()) ? OpenStatus::ok : OpenStatus::device_failed;
     case OUT_AUX:
-      return open_device(devices.aux.c_str()) ? OpenStatus::ok : OpenStatus::failed;
+      return open_device(devices.aux.c_str()) ? OpenStatus::ok : OpenStatus::device_failed;
     case OUT_NUL:
       sink_ = Sink::discard;
       return OpenStatus::ok;
@@ -57,7 +66,7 @@ OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char
   struct stat target;
   if (::stat(name, &target) == 0) {
     if (S_ISCHR(target.st_mode)) {
-      return open_device(name) ? OpenStatus::ok : OpenStatus::failed;
+      return open_device(name) ? OpenStatus::ok : OpenStatus::device_failed;
     }
     // Opening the input as output would truncate it before it is read.
     struct stat input;
@@ -67,7 +76,10 @@ OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char
     }
   }
   fd_ = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) return OpenStatus::failed;
+  if (fd_ < 0) {
+    error_ = errno;
+    return OpenStatus::failed;
+  }
   sink_ = Sink::file;
   // Only a regular file is written in the background: a pipe or socket may
   // block, and its writes stay where a stop request can interrupt them.
@@ -79,13 +91,14 @@ OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char
 }
 
 void OutputChannel::open_capture(std::string& sink) {
+  reset();
   sink_ = Sink::memory;
   memory_ = &sink;
-  error_ = 0;
-  writer_.forget_error();
-  buffered_ = 0;
-  active_ = buffer_.get();
-  poison_bytes(buffer_.get(), FILE_BUFFERS * FILE_BUFFER_SIZE);
+}
+
+void OutputChannel::open_counter() {
+  reset();
+  sink_ = Sink::count;
 }
 
 bool OutputChannel::abandoning() const { return *stop_requests_ >= 2; }
@@ -136,6 +149,9 @@ void OutputChannel::emit_string(std::string_view bytes) {
   switch (sink_) {
     case Sink::discard:
       return;
+    case Sink::count:
+      count_sent(bytes.size(), 0);
+      return;
     case Sink::memory:
       memory_->append(bytes);
       return;
@@ -151,6 +167,8 @@ void OutputChannel::emit_string(std::string_view bytes) {
           }
         }
       }
+      // A device is sent one command line at a time.
+      if (error_ == 0) count_sent(bytes.size(), 1);
       return;
     case Sink::file:
       if (bytes.size() > FILE_BUFFER_SIZE - buffered_) make_room();

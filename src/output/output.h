@@ -5,6 +5,7 @@
 
 #include <termios.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +34,18 @@ struct DevicePaths {
   std::string aux = "/dev/ttyS0";
 };
 
+// What has reached the output: whole command lines and their bytes.
+struct Sent {
+  int64_t bytes = 0;
+  int64_t lines = 0;
+};
+
 class OutputChannel {
  public:
-  enum class OpenStatus { ok, failed, same_as_input };
+  // failed: a file could not be created or opened; device_failed: the
+  // printer port, the serial port or a device named as the output could not
+  // be opened.  error() then holds the system's reason.
+  enum class OpenStatus { ok, failed, device_failed, same_as_input };
 
   OutputChannel();
   OutputChannel(const OutputChannel&) = delete;
@@ -50,6 +60,8 @@ class OutputChannel {
 
   // Collects the stream in memory instead (library use, tests, fuzzing).
   void open_capture(std::string& sink);
+  // Sends the stream nowhere and counts its bytes (in sent()).
+  void open_counter();
 
   void emit_string(std::string_view bytes);
 
@@ -90,6 +102,12 @@ class OutputChannel {
   // write or the close failed.
   bool close_output();
 
+  // The whole lines a device has taken (on a terminal: transmitted) since
+  // the output was opened, or the bytes a counter has counted.  May be read
+  // from another thread while the stream is sent.
+  Sent sent() const {
+    return {sent_bytes_.load(std::memory_order_relaxed), sent_lines_.load(std::memory_order_relaxed)};
+  }
   bool failed() const { return error_ != 0 || writer_.error() != 0; }
   int error() const { return error_ != 0 ? error_ : writer_.error(); }
   // True while the output is a printer port or serial device, where every
@@ -97,7 +115,7 @@ class OutputChannel {
   bool is_device() const { return sink_ == Sink::device; }
 
  private:
-  enum class Sink : uint8_t { discard, file, device, memory };
+  enum class Sink : uint8_t { discard, file, device, memory, count };
 
   void write_all(const char* data, size_t size);
   void send_lent(size_t size);
@@ -120,6 +138,16 @@ class OutputChannel {
   }
   void poison_free_room() { poison_bytes(active_ + buffered_, FILE_BUFFER_SIZE - buffered_); }
   bool open_device(const char* path);
+  // Forgets what the last output left: its error, its buffered bytes and
+  // its counts.
+  void reset();
+  // Only the converting thread writes the counts, so a plain load and
+  // store keep them exact; the atomics let another thread read them.
+  void count_sent(size_t bytes, int64_t lines) {
+    sent_bytes_.store(sent_bytes_.load(std::memory_order_relaxed) + static_cast<int64_t>(bytes),
+                      std::memory_order_relaxed);
+    sent_lines_.store(sent_lines_.load(std::memory_order_relaxed) + lines, std::memory_order_relaxed);
+  }
 
   // Large enough that writing a file costs little more than its bytes.
   static constexpr size_t FILE_BUFFER_SIZE = 1024 * 1024;
@@ -130,6 +158,8 @@ class OutputChannel {
   bool restore_terminal_ = false;
   termios saved_terminal_{};
   std::string* memory_ = nullptr;
+  std::atomic<int64_t> sent_bytes_{0};
+  std::atomic<int64_t> sent_lines_{0};
   // No stop requests: a count that stays 0, so that every line's test is
   // one read.
   static constexpr sig_atomic_t NO_STOP_REQUESTS = 0;

@@ -36,5 +36,6 @@ int main(int argc, char* argv[]) {
   kmf2pl::RunEnvironment env;
   env.stop_requests = &stop_requests;
   env.progress_allowed = ::isatty(STDERR_FILENO) != 0;
+  env.advice_allowed = env.progress_allowed;
   return kmf2pl::run_conversion(argc, argv, env);
 }

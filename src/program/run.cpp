@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "conversion/conversion.h"
 #include "dispatch/dispatch.h"
 #include "lines/line_reader.h"
+#include "program/advice.h"
 #include "program/options.h"
 #include "program/progress.h"
 #include "records/tokenizer.h"
@@ -36,23 +40,16 @@ constexpr size_t COMMENT_TEXT_START = 5;
 
 void put(std::FILE* err, std::string_view text) { std::fwrite(text.data(), 1, text.size(), err); }
 
-// Reading or writing that fails part way is not the end of the plot: it is
-// reported with the system's reason and the run fails.
-void report_read_error(std::FILE* err, int error) {
-  std::fprintf(err, "KMF file read error (%s).\n", std::strerror(error));
-}
-void report_write_error(std::FILE* err, int error) {
-  std::fprintf(err, "KMF2LP : Output write error (%s).\n", std::strerror(error));
-}
 
 class InputFile {
  public:
-  explicit InputFile(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {
+  explicit InputFile(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)), error_(fd_ < 0 ? errno : 0) {
     // A directory opens but holds no lines: it is no input file.
     struct stat st;
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd_);
       fd_ = -1;
+      error_ = EISDIR;
     }
   }
   ~InputFile() {
@@ -61,9 +58,12 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   int fd() const { return fd_; }
+  // Why it could not be opened.
+  int error() const { return error_; }
 
  private:
   int fd_;
+  int error_;
 };
 
 OutputKind output_kind_for(std::string_view name) {
@@ -73,24 +73,57 @@ OutputKind output_kind_for(std::string_view name) {
   return OUT_FILE;
 }
 
+// The file or device that an output name leads to.
+std::string_view output_path(OutputKind kind, std::string_view name, const DevicePaths& devices) {
+  if (kind == OUT_PRN) return devices.prn;
+  if (kind == OUT_AUX) return devices.aux;
+  return name;
+}
+
+Failure open_failure(OutputChannel::OpenStatus status, OutputKind kind) {
+  if (status == OutputChannel::OpenStatus::same_as_input) return Failure::output_is_input;
+  if (status == OutputChannel::OpenStatus::failed) return Failure::create_output;
+  if (kind == OUT_PRN) return Failure::open_printer_port;
+  if (kind == OUT_AUX) return Failure::open_serial_port;
+  return Failure::open_device;
+}
+
+// The line for a person after a failure message, where one reads it.
+void advise(const RunEnvironment& env, Failure what, std::string_view path, int error) {
+  if (env.advice_allowed) put(env.err, advice(what, path, error));
+}
+
+// Reading or writing that fails part way is not the end of the plot: it is
+// reported with the system's reason and the run fails.
+void report_read_error(const RunEnvironment& env, const char* path, int error) {
+  std::fprintf(env.err, "KMF file read error (%s).\n", std::strerror(error));
+  advise(env, Failure::read_input, path, error);
+}
+void report_write_error(const RunEnvironment& env, std::string_view path, int error) {
+  std::fprintf(env.err, "KMF2LP : Output write error (%s).\n", std::strerror(error));
+  advise(env, Failure::write_output, path, error);
+}
+
 }  // namespace
 
 bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line_number,
                    const volatile std::sig_atomic_t* stop_requests, Progress* progress) {
   std::string_view line;
-  const int32_t first_line = line_number;
   for (;;) {
     if (cx.out.failed()) return false;
     if (stop_requests != nullptr && *stop_requests != 0) return false;
     if (!in.next_line(line)) return true;
     ++line_number;
-    if (!line.empty() && line[0] == '%') {
-      if (progress != nullptr) progress->clear();
-      std::fprintf(err, "%d%%", static_cast<int>(line_number));
-      if (line.size() > COMMENT_TEXT_START) put(err, line.substr(COMMENT_TEXT_START));
+    if (!line.empty() && line[0] == '%' && err != nullptr) {
+      std::string echo = std::to_string(line_number) + "%";
+      if (line.size() > COMMENT_TEXT_START) echo += line.substr(COMMENT_TEXT_START);
+      if (progress != nullptr) {
+        progress->message(echo);
+      } else {
+        put(err, echo);
+      }
     }
     if (split_padded_record(line, cx.record)) dispatch_command(cx, cx.record);
-    if (progress != nullptr) progress->update(line_number - first_line);
   }
 }
 
@@ -109,24 +142,29 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
   InputFile input(argv[1]);
   if (input.fd() < 0) {
     put(err, OPEN_ERROR);
+    advise(env, Failure::open_input, argv[1], input.error());
     return EXIT_FAILED;
   }
   auto in = std::make_unique<LineReader>(input.fd());
   std::string_view line;
   if (!in->next_line(line) || line != HEADER_LINE) {
     if (in->read_failed()) {
-      report_read_error(err, in->error());
+      report_read_error(env, argv[1], in->error());
     } else {
       put(err, INCOMPATIBLE);
+      advise(env, Failure::input_header, argv[1], 0);
     }
     return EXIT_FAILED;
   }
   in->next_line(line);  // the second line is skipped unexamined
 
   const char* output_name = argv[2];
-  if (cx->out.open_output(output_kind_for(output_name), output_name, env.devices, input.fd()) !=
-      OutputChannel::OpenStatus::ok) {
+  const OutputKind output_kind = output_kind_for(output_name);
+  const std::string_view output = output_path(output_kind, output_name, env.devices);
+  const auto opened = cx->out.open_output(output_kind, output_name, env.devices, input.fd());
+  if (opened != OutputChannel::OpenStatus::ok) {
     put(err, OUTPUT_ERROR);
+    advise(env, open_failure(opened, output_kind), output, cx->out.error());
     return EXIT_FAILED;
   }
 
@@ -136,26 +174,30 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
   struct stat input_status;
   const bool show_progress = env.progress_allowed && cx->out.is_device() &&
                              ::fstat(input.fd(), &input_status) == 0 && S_ISREG(input_status.st_mode);
-  Progress progress(err, show_progress, show_progress ? count_records(argv[1]) : 0);
+  const int64_t stream_bytes = show_progress ? measure_stream(argv[1], cx->settings, env.stop_requests) : -1;
+  Progress progress(err, show_progress, stream_bytes, Progress::Clock::now());
+  std::optional<ProgressTicker> ticker;
+  if (progress.enabled()) ticker.emplace(progress, [&out = cx->out] { return out.sent(); }, ::fileno(err));
 
   cx->out.set_stop_requests(env.stop_requests);
-  convert_lines(*cx, *in, err, line_number, env.stop_requests, &progress);
+  convert_lines(*cx, *in, err, line_number, env.stop_requests, progress.enabled() ? &progress : nullptr);
   const bool interrupted = env.stop_requests != nullptr && *env.stop_requests != 0;
-  progress.clear();
 
   // What was converted is delivered and a terminal's settings restored,
-  // whatever ended the loop.
+  // whatever ended the loop; the line goes on while the device drains.
   const bool written = cx->out.close_output();
+  ticker.reset();
+  progress.finish(cx->out.sent(), Progress::Clock::now());
   if (interrupted) {
     put(err, INTERRUPTED);
     return EXIT_FAILED;
   }
   if (!written) {
-    report_write_error(err, cx->out.error());
+    report_write_error(env, output, cx->out.error());
     return EXIT_FAILED;
   }
   if (in->read_failed()) {
-    report_read_error(err, in->error());
+    report_read_error(env, argv[1], in->error());
     return EXIT_FAILED;
   }
   return EXIT_OK;
