@@ -3,6 +3,9 @@
 
 #include <csignal>
 
+#include <vector>
+
+#include "driver/mode_options.h"
 #include "driver/run.h"
 
 namespace {
@@ -33,8 +36,12 @@ int main(int argc, char* argv[]) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   handle_stop_signals();
+  kmf2pl::ModeOptions modes;
+  std::vector<const char*> args = kmf2pl::take_mode_options(std::vector<const char*>(argv + 1, argv + argc), modes);
+  args.insert(args.begin(), argv[0]);
   kmf2pl::RunEnvironment env;
   env.stop_requests = &stop_requests;
   env.progress_allowed = ::isatty(STDERR_FILENO) != 0;
-  return kmf2pl::run_conversion(argc, argv, env);
+  env.quiet = modes.quiet;
+  return kmf2pl::run_conversion(static_cast<int>(args.size()), args.data(), env);
 }

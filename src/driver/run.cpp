@@ -82,7 +82,7 @@ bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line
     if (stop_requests != nullptr && *stop_requests != 0) return false;
     if (!in.next_line(line)) return true;
     ++line_number;
-    if (!line.empty() && line[0] == '%') {
+    if (err != nullptr && !line.empty() && line[0] == '%') {
       if (progress != nullptr) progress->clear();
       std::fprintf(err, "%d%%", static_cast<int>(line_number));
       if (line.size() > COMMENT_TEXT_START) put(err, line.substr(COMMENT_TEXT_START));
@@ -95,7 +95,7 @@ bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line
 int run_conversion(int argc, const char* const argv[], const RunEnvironment& env) {
   std::FILE* err = env.err;
   int32_t line_number = 2;
-  put(err, BANNER);
+  if (!env.quiet) put(err, BANNER);
   if (argc < 3) {
     put(err, USAGE);
     return EXIT_FAILED;
@@ -137,7 +137,7 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
   Progress progress(err, show_progress, show_progress ? count_records(argv[1]) : 0);
 
   cx->out.set_stop_requests(env.stop_requests);
-  convert_lines(*cx, *in, err, line_number, env.stop_requests, &progress);
+  convert_lines(*cx, *in, env.quiet ? nullptr : err, line_number, env.stop_requests, &progress);
   const bool interrupted = env.stop_requests != nullptr && *env.stop_requests != 0;
   progress.clear();
 

@@ -24,6 +24,8 @@ struct RunEnvironment {
   // Whether err may carry the progress line while a plot goes to a device;
   // the program allows it when standard error is a terminal.
   bool progress_allowed = false;
+  // Leaves out the banner and the comment echo (--quiet); messages stay.
+  bool quiet = false;
 };
 
 // Runs one conversion as the program does for argv (argv[0] is the program
@@ -35,7 +37,8 @@ class LineReader;
 class Progress;
 
 // The record loop alone: every further line of in, counted from
-// line_number, echoed when it is a comment, and converted.  Stops early when
+// line_number, echoed to err when it is a comment (no echo when err is
+// null), and converted.  Stops early when
 // the output fails or a stop is requested; returns false then.
 bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line_number,
                    const volatile std::sig_atomic_t* stop_requests = nullptr, Progress* progress = nullptr);
