@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "check/check_run.h"
 #include "driver/mode_options.h"
 #include "driver/run.h"
 
@@ -38,6 +39,12 @@ int main(int argc, char* argv[]) {
   handle_stop_signals();
   kmf2pl::ModeOptions modes;
   std::vector<const char*> args = kmf2pl::take_mode_options(std::vector<const char*>(argv + 1, argv + argc), modes);
+  if (modes.check) {
+    kmf2pl::check::CheckEnvironment check_env;
+    check_env.quiet = modes.quiet;
+    check_env.stop_requests = &stop_requests;
+    return kmf2pl::check::run_check(args, check_env);
+  }
   args.insert(args.begin(), argv[0]);
   kmf2pl::RunEnvironment env;
   env.stop_requests = &stop_requests;
