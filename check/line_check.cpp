@@ -70,7 +70,8 @@ void check_separators(const LineFields& fields, int64_t n, Findings& findings) {
     if (separator == '\0') continue;
     findings.at(n, "numbers separated by " + quoted(std::string_view(&separator, 1)) +
                        " instead of commas: only a comma ends a field, so " + quoted(text) +
-                       (rest ? " after the last comma is not read" : " is read as one field"));
+                       (!rest ? " is read as one field"
+                              : fields.fields.empty() ? " is not read" : " after the last comma is not read"));
     return;
   }
 }

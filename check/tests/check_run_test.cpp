@@ -123,8 +123,8 @@ TEST(CheckRun, TheProgramChecks) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
-            in + ":5: warning: numbers separated by \" \" instead of commas: only a comma ends a field, so \"4 1 2\" "
-                 "after the last comma is not read\n");
+            in + ":5: warning: numbers separated by \" \" instead of commas: only a comma ends a field, so \"4 1 2\" is "
+                 "not read\n");
   EXPECT_FALSE(kmf2pl::test::file_exists(dir.file("out.plt")));
   const ProgramResult quiet = run_program({in, "--quiet", "--check"}, dir);
   EXPECT_EQ(quiet.status, 1);

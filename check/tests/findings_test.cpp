@@ -64,12 +64,16 @@ TEST(Findings, SeparatorsThatAreNotCommas) {
   expect_findings({
       {plot("L 4 1000 1000 5000 5000\n"),
        at(4, "numbers separated by \" \" instead of commas: only a comma ends a field, so \"4 1000 1000 5000 5000\" "
-             "after the last comma is not read") +
+             "is not read") +
            at(4, "the record ends early: fields 1 to 4 are missing: they are read as 0")},
       {plot("L;4;1000;1000;5000;5000;\n"),
        at(4, "numbers separated by \";\" instead of commas: only a comma ends a field, so \"4;1000;1000;5000;5000;\" "
-             "after the last comma is not read") +
+             "is not read") +
            at(4, "the record ends early: fields 1 to 4 are missing: they are read as 0")},
+      {plot("L,4,1000,1000,5000 5000\n"),
+       at(4, "numbers separated by \" \" instead of commas: only a comma ends a field, so \"5000 5000\" after the "
+             "last comma is not read") +
+           at(4, "the record ends early: fields 3 and 4 are missing: they are read as 0")},
       {plot("L,4,1000 1000,5000,5000,\n"),
        at(4, "numbers separated by \" \" instead of commas: only a comma ends a field, so \"1000 1000\" is read as "
              "one field") +
