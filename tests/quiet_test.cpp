@@ -50,14 +50,7 @@ TEST(Quiet, MessagesStillShow) {
     std::string err;
   };
   const Case cases[] = {
-      {{"--quiet", good},
-       "Usage | KMF2PL input output [options]\n"
-       "       options -Cnnnnnnnn : pen holder [-C12345678]\n"
-       "               -W         : pen width(mm) [-W0.3]\n"
-       "               -NF        : do Not Fill in color\n"
-       "               -FW        : Fill in White\n"
-       "               -Xnnnn     : X offset (0.1mm unit)\n"
-       "               -Ynnnn     : Y offset (0.1mm unit)\n"},
+      {{"--quiet", good}, std::string(test::USAGE)},
       {{"--quiet", dir.file("missing.kmf"), "NUL"}, "KMF file open error.\n"},
       {{"--quiet", bad, "NUL"}, "Incompatible KMF file.\n"},
       {{"--quiet", good, dir.file("no/such/folder.plt")}, "KMF2LP : Can not open output file.\n"},

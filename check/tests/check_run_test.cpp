@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "check/check_run.h"
 #include "check/plot_model.h"
 #include "check_support.h"
 #include "test_support.h"
@@ -131,6 +135,29 @@ TEST(CheckRun, TheProgramChecks) {
   EXPECT_EQ(quiet.out.find(in + ": "), std::string::npos);  // no summary line
   const std::string clean = dir.write("clean.kmf", std::string(kmf2pl::test::KMF_HEAD) + "I,0,\nE\n");
   EXPECT_EQ(run_program({"--check", clean}, dir).status, 0);
+}
+
+// A stop request (SIGINT, SIGTERM) ends the check at the next line, with
+// no summary: what was checked is not all there is.
+TEST(CheckRun, StopRequestEndsTheCheck) {
+  TempDir dir;
+  const std::string in = dir.write("in.kmf", std::string(kmf2pl::test::KMF_HEAD) + "I,0,\nQ\nE\n");
+  char* out_text = nullptr;
+  size_t out_size = 0;
+  char* err_text = nullptr;
+  size_t err_size = 0;
+  const volatile std::sig_atomic_t stop = 1;
+  CheckEnvironment env;
+  env.out = open_memstream(&out_text, &out_size);
+  env.err = open_memstream(&err_text, &err_size);
+  env.stop_requests = &stop;
+  EXPECT_EQ(run_check({in.c_str()}, env), CHECK_NOT_READ);
+  std::fclose(env.out);
+  std::fclose(env.err);
+  EXPECT_EQ(std::string(out_text, out_size), "");
+  EXPECT_EQ(std::string(err_text, err_size), "kmf2pl: the check of \"" + in + "\" was interrupted\n");
+  free(out_text);
+  free(err_text);
 }
 
 // The model reads the stream the same in any pieces: lines split between
