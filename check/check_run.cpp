@@ -57,7 +57,9 @@ class LineNumbers {
   // The number of the line the read begins or continues.
   int64_t next(std::string_view read) {
     if (continues_) {
-      if (!long_line_reported_) {
+      // A line of exactly LINE_CHARS characters leaves only its line feed
+      // to the next read, which is no record: nothing is lost.
+      if (!long_line_reported_ && read != "\n") {
         findings_.at(line_, "the line is longer than " + std::to_string(LINE_CHARS) +
                                 " characters: the rest is read as a line of its own");
         long_line_reported_ = true;

@@ -20,7 +20,7 @@ bool fits_16_bits(int32_t v) { return v == low16(v); }
 
 // A filled shape that sends nothing at all: white, and white is not filled.
 bool white_fill_sends_nothing(const MetaRecord& record, const Conversion& cx) {
-  const int flag_field = record.letter == 'C' ? 4 : record.letter == 'B' ? 5 : record.letter == 'D' ? 2 : 0;
+  const int flag_field = fill_flag_field(record.letter);
   if (flag_field == 0 || record.field_first(flag_field) != FLAG_FILLED) return false;
   if (record.letter == 'D' && polygon_vertices(record) < 2) return false;
   return cx.state.fill_colour == WHITE && !cx.settings.fill_white;
@@ -29,7 +29,7 @@ bool white_fill_sends_nothing(const MetaRecord& record, const Conversion& cx) {
 // Whether the record sends the points of its fields at all: a shape with a
 // fill flag other than 0 or 1 sends nothing, and so does a white fill.
 bool sends_points(const MetaRecord& record, const Conversion& cx) {
-  const int flag_field = record.letter == 'C' ? 4 : record.letter == 'B' ? 5 : record.letter == 'D' ? 2 : 0;
+  const int flag_field = fill_flag_field(record.letter);
   if (flag_field != 0) {
     const char flag = record.field_first(flag_field);
     if (flag != FLAG_OUTLINE && flag != FLAG_FILLED) return false;

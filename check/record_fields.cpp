@@ -74,6 +74,14 @@ int fields_read(char letter, int vertex_count) {
   return last + 1;
 }
 
+int fill_flag_field(char letter) {
+  const Roles roles = roles_of(letter);
+  for (size_t i = 0; i < roles.size(); ++i) {
+    if (roles[i].use == FieldUse::fill_flag) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
 std::string_view shape_name(char letter) {
   switch (letter) {
     case 'C': return "circle";

@@ -27,6 +27,9 @@ FieldUse field_use(char letter, int k, int vertex_count);
 std::string field_name(char letter, int k);
 // One past the last field the record reads.
 int fields_read(char letter, int vertex_count);
+// The fill flag's field of a circle, box or polygon record; 0 for other
+// letters.
+int fill_flag_field(char letter);
 // "circle" for C, "box" for B, "polygon" for D.
 std::string_view shape_name(char letter);
 

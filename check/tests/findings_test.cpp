@@ -298,6 +298,7 @@ TEST(Findings, HowTheLinesAreRead) {
        at(6, "the line is longer than 254 characters: the rest is read as a line of its own") +
            at(6, "\"a\" is a lower-case letter, so the line is no record and is skipped: record letters are upper "
                  "case (\"A\")")},
+      {head + "I,0,\nF,6,0,0,10,0,0,0,\nM,2,0,0,\nS,-1," + std::string(248, 'a') + ",\nE\n", ""},  // 254 and its line feed
       {" Kestro KMF file\nI,0,\nL,4,1,2,3,4,\nE\n",
        at(2, "the second line is skipped unread, as the title of the file, but it looks like a record: \"I,0,\"") +
            at(3, "the L record comes before any I record: the plotter is not initialised (\"^IN\") before it")},
