@@ -12,11 +12,12 @@
 namespace kmf2pl::check {
 namespace {
 
-constexpr std::array<std::string_view, COLOUR_COUNT> COLOUR_NAMES = {"black", "blue",  "red",    "magenta",
-                                                                     "green", "cyan",  "yellow", "white"};
+constexpr std::array<std::string_view, COLOUR_COUNT> COLOUR_NAMES = {"black", "blue", "red",    "magenta",
+                                                                     "green", "cyan", "yellow", "white"};
 constexpr int MAX_HOLDER = 8;
 constexpr std::string_view OPTION_LETTERS = "CWNFXY";
-constexpr std::string_view WIDTH_ZERO = "the pen width is read as 0 mm, and the fills are drawn 1 step (0.025 mm) apart";
+constexpr std::string_view WIDTH_ZERO =
+    "the pen width is read as 0 mm, and the fills are drawn 1 step (0.025 mm) apart";
 
 constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -79,8 +80,8 @@ void check_pen_table(std::string_view option, std::string_view digits, Findings&
     }
   }
   if (i < digits.size() && i < COLOUR_NAMES.size()) {
-    findings.general(option_text(option) + " ends at " + quoted(digits.substr(i, 1)) +
-                     ", which is no digit: colours " + std::to_string(i) + " to 7 keep their holders");
+    findings.general(option_text(option) + " ends at " + quoted(digits.substr(i, 1)) + ", which is no digit: colours " +
+                     std::to_string(i) + " to 7 keep their holders");
   } else if (i < digits.size()) {
     findings.general(option_text(option) + ": only 8 digits are read, one for each colour; " +
                      quoted(digits.substr(i)) + " is ignored");
@@ -100,9 +101,9 @@ void check_pen_width(std::string_view option, std::string_view width, Findings& 
   }
   const int16_t pitch = pitch_for_pen_width(parse_decimal(width));
   if (pitch < 1) {
-    findings.general(option_text(option) + ": the fill pitch for this pen width comes out as " +
-                     std::to_string(pitch) +
-                     " steps, which the fills raise to 1 step (0.025 mm): they are drawn far denser than any pen needs");
+    findings.general(
+        option_text(option) + ": the fill pitch for this pen width comes out as " + std::to_string(pitch) +
+        " steps, which the fills raise to 1 step (0.025 mm): they are drawn far denser than any pen needs");
   } else if (pitch == 1) {
     findings.general(option_text(option) +
                      ": the fill pitch for this pen width is 1 step (0.025 mm): the fills are drawn far denser than "
@@ -126,8 +127,8 @@ void check_offset(std::string_view option, char letter, std::string_view text, F
   }
   const std::string read = (negative ? "-" : "") + digits;
   if (read != text) {
-    findings.general(option_text(option) + " is read as " + name + read + ": only digits and a leading \"-\" belong after " +
-                     name);
+    findings.general(option_text(option) + " is read as " + name + read +
+                     ": only digits and a leading \"-\" belong after " + name);
   }
   // The number's tenfold in 0.01 mm must fit 32 bits, or the offset stays.
   if (digits.size() > 9 || std::stoll(digits) * 10 > INT32_MAX) {
@@ -137,8 +138,8 @@ void check_offset(std::string_view option, char letter, std::string_view text, F
 
 void check_option(std::string_view option, Findings& findings) {
   if (option.size() > OPTION_CHARS) {
-    findings.general(option_text(option) + " is longer than " + std::to_string(OPTION_CHARS) +
-                     " characters: only " + quoted(option.substr(0, OPTION_CHARS)) + " is read");
+    findings.general(option_text(option) + " is longer than " + std::to_string(OPTION_CHARS) + " characters: only " +
+                     quoted(option.substr(0, OPTION_CHARS)) + " is read");
     option = option.substr(0, OPTION_CHARS);
   }
   if (option.size() < 2) {
@@ -171,14 +172,15 @@ void check_option(std::string_view option, Findings& findings) {
 // An argument among the options that does not begin as an option does: an
 // output name, most likely, in the wrong place.
 void check_stray_argument(std::string_view arg, const CheckArguments& arguments, Findings& findings) {
-  std::string message = quoted(arg) + " stands among the options, where a conversion reads it as an option" +
-                        (arg.size() >= 2 && OPTION_LETTERS.find(upper(arg[1])) != std::string_view::npos
-                             ? std::string()
-                             : " and ignores it");
+  std::string message =
+      quoted(arg) + " stands among the options, where a conversion reads it as an option" +
+      (arg.size() >= 2 && OPTION_LETTERS.find(upper(arg[1])) != std::string_view::npos ? std::string()
+                                                                                       : " and ignores it");
   if (!arguments.output && !arguments.options.empty()) {
-    message += "; the output belongs right after the input: a conversion given these arguments writes its stream "
-               "to a file named " +
-               quoted(arguments.options.front());
+    message +=
+        "; the output belongs right after the input: a conversion given these arguments writes its stream "
+        "to a file named " +
+        quoted(arguments.options.front());
   }
   findings.general(message);
 }
@@ -222,8 +224,8 @@ void check_arguments(const CheckArguments& arguments, Findings& findings) {
   for (size_t i = 0; i < options.size(); ++i) {
     const std::string_view option = options[i];
     if (option.size() == 2 && i + 1 < options.size() && is_separate_value(upper(option[1]), options[i + 1])) {
-      findings.general(option_text(option) + " has no value: " + std::string(lone_option_effect(upper(option[1]))) + "; " +
-                       quoted(options[i + 1]) + " after it is read as an option of its own: write " +
+      findings.general(option_text(option) + " has no value: " + std::string(lone_option_effect(upper(option[1]))) +
+                       "; " + quoted(options[i + 1]) + " after it is read as an option of its own: write " +
                        quoted(std::string(option) + std::string(options[i + 1])));
       ++i;
       continue;

@@ -173,7 +173,8 @@ int run_check(const std::vector<const char*>& args, const CheckEnvironment& env)
   LineNumbers numbers(findings);
   std::string_view line;
   if (!in->next_line(line) || line != HEADER_LINE) {
-    if (in->read_failed()) return cannot_read(env, "reading " + path_text(path) + " failed: " + std::strerror(in->error()));
+    if (in->read_failed())
+      return cannot_read(env, "reading " + path_text(path) + " failed: " + std::strerror(in->error()));
     return cannot_read(env, path_text(path) + " is no KMF file: its first line is not \" Kestro KMF file\"");
   }
   numbers.next(line);
@@ -187,7 +188,8 @@ int run_check(const std::vector<const char*>& args, const CheckEnvironment& env)
   StreamModel model(cx->settings.pen_table[WHITE]);
   RecordLoop loop{*cx, *in, findings, numbers, model};
   if (!loop.run(env.stop_requests)) return cannot_read(env, "the check of " + path_text(path) + " was interrupted");
-  if (in->read_failed()) return cannot_read(env, "reading " + path_text(path) + " failed: " + std::strerror(in->error()));
+  if (in->read_failed())
+    return cannot_read(env, "reading " + path_text(path) + " failed: " + std::strerror(in->error()));
   check_ctrl_z(input, findings);
 
   if (!env.quiet) {

@@ -70,8 +70,9 @@ void check_separators(const LineFields& fields, int64_t n, Findings& findings) {
     if (separator == '\0') continue;
     findings.at(n, "numbers separated by " + quoted(std::string_view(&separator, 1)) +
                        " instead of commas: only a comma ends a field, so " + quoted(text) +
-                       (!rest ? " is read as one field"
-                              : fields.fields.empty() ? " is not read" : " after the last comma is not read"));
+                       (!rest                   ? " is read as one field"
+                        : fields.fields.empty() ? " is not read"
+                                                : " after the last comma is not read"));
     return;
   }
 }
@@ -118,8 +119,7 @@ void check_number_field(char letter, int k, std::string_view slot, int64_t n, Fi
 
 void check_colour_field(char letter, int k, int16_t value, int64_t n, Findings& findings) {
   if (value >= 0 && value < COLOUR_COUNT) return;
-  findings.at(n, field_name(letter, k) + " " + std::to_string(value) +
-                     " is no colour 0 to 7 and has no pen holder: " +
+  findings.at(n, field_name(letter, k) + " " + std::to_string(value) + " is no colour 0 to 7 and has no pen holder: " +
                      (letter == 'O' ? "filled shapes are drawn with the pen in the holder"
                                     : "no pen is selected, and the pen in the holder draws on"));
 }
@@ -136,8 +136,9 @@ void check_first_character(char letter, int k, FieldUse use, std::string_view sl
     default: return;
   }
   if (!slot.empty() && allowed.find(slot[0]) != std::string_view::npos) return;
-  findings.at(n, field_name(letter, k) + (slot.empty() ? " is empty" : " " + quoted(slot) + " " + std::string(choices)) +
-                     ": " + empty_effect(use, letter, false));
+  findings.at(n, field_name(letter, k) +
+                     (slot.empty() ? " is empty" : " " + quoted(slot) + " " + std::string(choices)) + ": " +
+                     empty_effect(use, letter, false));
 }
 
 void check_decimal_field(char letter, int k, std::string_view slot, int64_t n, Findings& findings) {
@@ -231,9 +232,9 @@ void check_no_record(std::string_view line, int64_t n, Findings& findings) {
   const char first = line[0];
   if (is_blank(first)) {
     findings.at(n, std::string("the line begins with a blank, so it is no record and is skipped") +
-                       (is_record_letter(content[0]) ? ": without the blank it would be an " +
-                                                           quoted(content.substr(0, 1)) + " record"
-                                                     : ""));
+                       (is_record_letter(content[0])
+                            ? ": without the blank it would be an " + quoted(content.substr(0, 1)) + " record"
+                            : ""));
   } else if (first >= 'a' && first <= 'z' && is_record_letter(static_cast<char>(first - 'a' + 'A'))) {
     const char upper = static_cast<char>(first - 'a' + 'A');
     findings.at(n, quoted(line.substr(0, 1)) +

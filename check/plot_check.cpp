@@ -34,6 +34,7 @@ bool sends_points(const MetaRecord& record, const Conversion& cx) {
     const char flag = record.field_first(flag_field);
     if (flag != FLAG_OUTLINE && flag != FLAG_FILLED) return false;
   }
+  if (record.letter == 'D' && polygon_vertices(record) < 2) return false;
   return !white_fill_sends_nothing(record, cx);
 }
 
@@ -65,8 +66,8 @@ void check_wrapped_points(const MetaRecord& record, int64_t n, const Conversion&
       ++more;
       return;
     }
-    first = field_name(record.letter, k) + " " + std::to_string(field_value(record, k)) + " lands at plotter " +
-            axis + " " + std::to_string(steps) +
+    first = field_name(record.letter, k) + " " + std::to_string(field_value(record, k)) + " lands at plotter " + axis +
+            " " + std::to_string(steps) +
             " with the offsets and the view origin, outside -32768 to 32767: it is sent as " +
             std::to_string(low16(steps));
   };
@@ -76,7 +77,10 @@ void check_wrapped_points(const MetaRecord& record, int64_t n, const Conversion&
     if (record.letter == 'P') look(k, plot_x(cx, field_value(record, k) + 2), 'x');
   }
   if (first.empty()) return;
-  if (more > 0) first += ", and " + std::to_string(more) + (more == 1 ? " more number" : " more numbers") + " of the record wrap too";
+  if (more > 0) {
+    first +=
+        ", and " + std::to_string(more) + (more == 1 ? " more number" : " more numbers") + " of the record wrap too";
+  }
   findings.at(n, first);
 }
 
@@ -96,7 +100,8 @@ void PlotCheck::check_order(const MetaRecord& record, int64_t n) {
   }
   if (!plots(letter)) return;
   if (!started_ && !before_start_reported_) {
-    findings_.at(n, letter_record(letter) + " comes before any I record: the plotter is not initialised (\"^IN\") before it");
+    findings_.at(
+        n, letter_record(letter) + " comes before any I record: the plotter is not initialised (\"^IN\") before it");
     before_start_reported_ = true;
   }
   if (ended_ && end_line_ != 0) {

@@ -27,11 +27,18 @@ Roles roles_of(char letter) {
     case 'L': return {{{number, "start x"}, {number, "start y"}, {number, "end x"}, {number, "end y"}}};
     case 'C': return {{{number, "centre x"}, {number, "centre y"}, {number, "radius"}, {fill_flag, "fill flag"}}};
     case 'B':
-      return {{{number, "corner x"}, {number, "corner y"}, {number, "opposite x"}, {number, "opposite y"},
+      return {{{number, "corner x"},
+               {number, "corner y"},
+               {number, "opposite x"},
+               {number, "opposite y"},
                {fill_flag, "fill flag"}}};
     case 'D': return {{{number, "vertex count"}, {fill_flag, "fill flag"}}};
     case 'F':
-      return {{{font, "font"}, {style, "style"}, {number, "size"}, {decimal, "spacing"}, {colour, "colour"},
+      return {{{font, "font"},
+               {style, "style"},
+               {number, "size"},
+               {decimal, "spacing"},
+               {colour, "colour"},
                {number, "direction"}}};
     default: return {};
   }

@@ -27,8 +27,8 @@ std::string counted(int64_t n, std::string_view one, std::string_view many) {
 
 std::string extent(const PlotFigures& f) {
   if (!f.drawn) return "nothing drawn";
-  return "drawing " + mm(f.max_x_mm - f.min_x_mm) + " x " + mm(f.max_y_mm - f.min_y_mm) + " mm, x " +
-         mm(f.min_x_mm) + " to " + mm(f.max_x_mm) + " and y " + mm(f.min_y_mm) + " to " + mm(f.max_y_mm) +
+  return "drawing " + mm(f.max_x_mm - f.min_x_mm) + " x " + mm(f.max_y_mm - f.min_y_mm) + " mm, x " + mm(f.min_x_mm) +
+         " to " + mm(f.max_x_mm) + " and y " + mm(f.min_y_mm) + " to " + mm(f.max_y_mm) +
          " mm from the plotter's origin";
 }
 
@@ -42,7 +42,8 @@ std::string sheets(const PlotFigures& f) {
 }  // namespace
 
 std::string summary_line(std::string_view input, int64_t findings, const PlotFigures& figures) {
-  std::string line = std::string(input) + ": " + (findings == 0 ? "no findings" : counted(findings, "finding", "findings"));
+  std::string line =
+      std::string(input) + ": " + (findings == 0 ? "no findings" : counted(findings, "finding", "findings"));
   line += "; " + extent(figures) + (figures.drawn ? "; " + sheets(figures) : std::string()) + "; " +
           counted(figures.pen_changes, "pen change", "pen changes") + "; estimated plotting time " +
           clock_time(figures.seconds);

@@ -32,8 +32,9 @@ bool check_text_form(std::string_view line, int64_t n, Findings& findings) {
   const bool line_feed = text.back() == '\n';
   if (comma == std::string_view::npos) {
     if (!line_feed) return false;
-    findings.at(n, "the text has no comma after it: the line feed at the end of the line becomes part of the text "
-                   "and is sent to the plotter");
+    findings.at(n,
+                "the text has no comma after it: the line feed at the end of the line becomes part of the text "
+                "and is sent to the plotter");
     return true;
   }
   std::string_view after = text.substr(comma + 1);
@@ -52,7 +53,8 @@ bool check_text_form(std::string_view line, int64_t n, Findings& findings) {
 bool is_sjis_text(std::string_view text) {
   if (text.size() % 2 != 0) return false;
   for (size_t i = 0; i < text.size(); i += 2) {
-    const auto code = static_cast<uint16_t>(static_cast<unsigned char>(text[i]) << 8 | static_cast<unsigned char>(text[i + 1]));
+    const auto code =
+        static_cast<uint16_t>(static_cast<unsigned char>(text[i]) << 8 | static_cast<unsigned char>(text[i + 1]));
     if (sjis_code_to_jis(code) == 0) return false;
   }
   return true;
@@ -69,8 +71,9 @@ bool kanji_text_looks_like_utf8(std::string_view text) {
 
 void check_kanji_text(std::string_view text, int64_t n, Findings& findings) {
   if (kanji_text_looks_like_utf8(text)) {
-    findings.at(n, "the K text looks like UTF-8, not Shift-JIS: the plotter would print other characters; the text "
-                   "must be in Shift-JIS");
+    findings.at(n,
+                "the K text looks like UTF-8, not Shift-JIS: the plotter would print other characters; the text "
+                "must be in Shift-JIS");
     return;
   }
   for (size_t i = 0; i < text.size(); i += 2) {

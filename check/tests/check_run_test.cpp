@@ -1,10 +1,11 @@
 // The check as a whole: inputs that cannot be checked, the summary line,
 // --quiet, and the program's --check.
+#include "check/check_run.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "check/check_run.h"
 #include "check/plot_model.h"
 #include "check_support.h"
 #include "test_support.h"
@@ -83,20 +83,25 @@ TEST(CheckRun, SummaryLine) {
     std::string summary;
   };
   const Case cases[] = {
-      {"I,0,\nA,4,0,0,1,\nL,4,1000,1000,5000,5000,\nE\n", {},
+      {"I,0,\nA,4,0,0,1,\nL,4,1000,1000,5000,5000,\nE\n",
+       {},
        "in.kmf: no findings; drawing 40.0 x 40.0 mm, x 10.0 to 50.0 and y 245.0 to 285.0 mm from the plotter's "
        "origin; fits A4 portrait, A3 portrait, A3 landscape; 1 pen change; estimated plotting time 0:00:05\n"},
-      {"I,0,\nA,4,0,0,1,\nL,4,1000,1000,5000,5000,\nE\n", {"-Y-1000"},
+      {"I,0,\nA,4,0,0,1,\nL,4,1000,1000,5000,5000,\nE\n",
+       {"-Y-1000"},
        "in.kmf: no findings; drawing 40.0 x 40.0 mm, x 10.0 to 50.0 and y 145.0 to 185.0 mm from the plotter's "
        "origin; fits A4 portrait, A4 landscape, A3 portrait, A3 landscape; 1 pen change; estimated plotting time "
        "0:00:04\n"},
-      {"I,0,\nA,4,0,0,1,\nL,4,-1000,1000,5000,5000,\nA,4,0,0,2,\nL,4,1,1,2,2,\nE\n", {"-Z"},
+      {"I,0,\nA,4,0,0,1,\nL,4,-1000,1000,5000,5000,\nA,4,0,0,2,\nL,4,1,1,2,2,\nE\n",
+       {"-Z"},
        "in.kmf: 1 finding; drawing 60.0 x 50.0 mm, x -10.0 to 50.0 and y 245.0 to 295.0 mm from the plotter's "
        "origin; fits no A4 or A3 sheet; 2 pen changes; estimated plotting time 0:00:08\n"},
-      {"I,0,\nE\n", {"-C92345678", "-W0.5"},
+      {"I,0,\nE\n",
+       {"-C92345678", "-W0.5"},
        "in.kmf: 1 finding; nothing drawn; 0 pen changes; estimated plotting time 0:00:00\n"},
       // A pen holder the plotter lacks: the model takes no such pen line.
-      {"I,0,\nL,4,1,1,2,2,\nE\n", {"-C9"},
+      {"I,0,\nL,4,1,1,2,2,\nE\n",
+       {"-C9"},
        "in.kmf: 1 finding; drawing 0.0 x 0.0 mm, x 0.0 to 0.0 and y 295.0 to 295.0 mm from the plotter's origin; fits "
        "A4 portrait, A3 portrait, A3 landscape; 0 pen changes; estimated plotting time 0:00:02; 1 stream line the "
        "plotter model does not take\n"},
@@ -127,8 +132,9 @@ TEST(CheckRun, TheProgramChecks) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
-            in + ":5: warning: numbers separated by \" \" instead of commas: only a comma ends a field, so \"4 1 2\" is "
-                 "not read\n");
+            in +
+                ":5: warning: numbers separated by \" \" instead of commas: only a comma ends a field, so \"4 1 2\" is "
+                "not read\n");
   EXPECT_FALSE(kmf2pl::test::file_exists(dir.file("out.plt")));
   const ProgramResult quiet = run_program({in, "--quiet", "--check"}, dir);
   EXPECT_EQ(quiet.status, 1);

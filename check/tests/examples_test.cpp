@@ -23,14 +23,16 @@ TEST(Examples, DemoHasOnlyItsWhiteCircle) {
   const std::string demo = SOURCE_DIR + "/examples/demo.kmf";
   const test::CheckOutput plain = test::check_path(demo);
   EXPECT_EQ(plain.status, 1);
-  EXPECT_EQ(plain.findings, demo + ":48: warning: the circle is filled with white (colour 7), which is filled only "
-                                   "with -FW: it sends nothing, not even its outline\n");
+  EXPECT_EQ(plain.findings, demo +
+                                ":48: warning: the circle is filled with white (colour 7), which is filled only "
+                                "with -FW: it sends nothing, not even its outline\n");
   const test::CheckOutput white = test::check_path(demo, {"-FW"});
   EXPECT_EQ(white.status, 0);
   EXPECT_EQ(white.findings, "");
-  EXPECT_EQ(white.summary, demo + ": no findings; drawing 275.8 x 250.0 mm, x 10.0 to 285.8 and y 15.0 to 265.0 mm "
-                                  "from the plotter's origin; fits A3 portrait, A3 landscape; 21 pen changes; "
-                                  "estimated plotting time 0:03:08\n");
+  EXPECT_EQ(white.summary, demo +
+                               ": no findings; drawing 275.8 x 250.0 mm, x 10.0 to 285.8 and y 15.0 to 265.0 mm "
+                               "from the plotter's origin; fits A3 portrait, A3 landscape; 21 pen changes; "
+                               "estimated plotting time 0:03:08\n");
 }
 
 // The example of docs/kmf-format.md converts to the lines the document
@@ -39,20 +41,52 @@ TEST(Examples, FormatExampleIsWhatTheDocumentSays) {
   const std::string example = SOURCE_DIR + "/examples/format-example.kmf";
   const test::CheckOutput r = test::check_path(example);
   EXPECT_EQ(r.findings, "");
-  EXPECT_EQ(r.summary, example + ": no findings; drawing 80.0 x 60.0 mm, x 10.0 to 90.0 and y 225.0 to 285.0 mm from "
-                                 "the plotter's origin; fits A4 portrait, A3 portrait, A3 landscape; 6 pen changes; "
-                                 "estimated plotting time 0:00:45\n");
+  EXPECT_EQ(r.summary, example +
+                           ": no findings; drawing 80.0 x 60.0 mm, x 10.0 to 90.0 and y 225.0 to 285.0 mm from "
+                           "the plotter's origin; fits A4 portrait, A3 portrait, A3 landscape; 6 pen changes; "
+                           "estimated plotting time 0:00:45\n");
   TempDir dir;
   const kmf2pl::test::RunResult run = kmf2pl::test::run({example, dir.file("example.plt")});
   EXPECT_EQ(run.err, std::string(kmf2pl::test::BANNER) + "3%a worked example of the KMF format,\n");
   // Each line found between two line ends.
   const std::string stream = "\r\n" + kmf2pl::test::read_file(dir.file("example.plt"));
   const char* quoted_lines[] = {
-      "^IN", "B40", "L0", "J1", "M400,11400,", "D3600,11400,3600,9000,400,9000,400,11400,", "L-1", "J2",
-      "M400,10200", "D3600,10200", "J3", "C1200,10800,390,0,360", "C1200,10800,10,0,360", "J5", "M2408,11195",
-      "D2408,11195,3191,11195,2800,10490", "S3.26", "Q0", "^SL0", "M600,9320", "M619,9320", "PK", "M733,9320",
-      "Pm", "M1754,9320", "J4", "S3.08", "M2200,9720", "R0,-31", "S4.62", "P\x1bKF|K\\8l\x1bH", "M2200,9689",
-      "R10,0", "R20,0", "M2606,9720", "H",
+      "^IN",
+      "B40",
+      "L0",
+      "J1",
+      "M400,11400,",
+      "D3600,11400,3600,9000,400,9000,400,11400,",
+      "L-1",
+      "J2",
+      "M400,10200",
+      "D3600,10200",
+      "J3",
+      "C1200,10800,390,0,360",
+      "C1200,10800,10,0,360",
+      "J5",
+      "M2408,11195",
+      "D2408,11195,3191,11195,2800,10490",
+      "S3.26",
+      "Q0",
+      "^SL0",
+      "M600,9320",
+      "M619,9320",
+      "PK",
+      "M733,9320",
+      "Pm",
+      "M1754,9320",
+      "J4",
+      "S3.08",
+      "M2200,9720",
+      "R0,-31",
+      "S4.62",
+      "P\x1bKF|K\\8l\x1bH",
+      "M2200,9689",
+      "R10,0",
+      "R20,0",
+      "M2606,9720",
+      "H",
   };
   for (const char* line : quoted_lines) {
     EXPECT_NE(stream.find("\r\n" + std::string(line) + "\r\n"), std::string::npos) << line;
@@ -85,8 +119,9 @@ TEST(Examples, GeneratedSweeps) {
   EXPECT_EQ(text.status, 0);
   // The white shapes, and the polygons of 21 and 22 vertices, whose lines
   // are longer than a read: their last vertex goes into a line of its own.
-  const std::string white = " is filled with white (colour 7), which is filled only with -FW: it sends nothing, not "
-                            "even its outline";
+  const std::string white =
+      " is filled with white (colour 7), which is filled only with -FW: it sends nothing, not "
+      "even its outline";
   const std::map<std::string, int> expected = {
       {"warning: \"0\" is no record letter, so the line is skipped", 4},
       {"warning: the box" + white, 7},

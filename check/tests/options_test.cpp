@@ -35,8 +35,8 @@ TEST(OptionFindings, NoneForGoodOptions) {
       {{}, ""},
       {{"-C21345678", "-W0.5", "-NF", "-FW", "-X100", "-Y-50"}, ""},
       {{"-c12345678", "-w0.3", "-nf", "-fw", "-x100", "-y100", "-NFX"}, ""},
-      {{"/W0.5", "/X100"}, ""},           // the first character is not examined
-      {{"out.plt", "-W0.5"}, ""},         // a conversion's command line as it stands
+      {{"/W0.5", "/X100"}, ""},    // the first character is not examined
+      {{"out.plt", "-W0.5"}, ""},  // a conversion's command line as it stands
       {{"PRN", "-C12"}, ""},
   });
 }
@@ -57,14 +57,18 @@ TEST(OptionFindings, UnknownOrWithoutEffect) {
 
 TEST(OptionFindings, ValueWrittenApart) {
   expect_findings({
-      {{"-X", "100"}, general("option \"-X\" has no value: it moves nothing; \"100\" after it is read as an option "
-                              "of its own: write \"-X100\"")},
-      {{"-Y", "-100"}, general("option \"-Y\" has no value: it moves nothing; \"-100\" after it is read as an option "
-                               "of its own: write \"-Y-100\"")},
-      {{"-W", "0.5"}, general("option \"-W\" has no value: " + WIDTH_ZERO +
-                              "; \"0.5\" after it is read as an option of its own: write \"-W0.5\"")},
-      {{"-C", "21"}, general("option \"-C\" has no value: it has no effect; \"21\" after it is read as an option of "
-                             "its own: write \"-C21\"")},
+      {{"-X", "100"},
+       general("option \"-X\" has no value: it moves nothing; \"100\" after it is read as an option "
+               "of its own: write \"-X100\"")},
+      {{"-Y", "-100"},
+       general("option \"-Y\" has no value: it moves nothing; \"-100\" after it is read as an option "
+               "of its own: write \"-Y-100\"")},
+      {{"-W", "0.5"},
+       general("option \"-W\" has no value: " + WIDTH_ZERO +
+               "; \"0.5\" after it is read as an option of its own: write \"-W0.5\"")},
+      {{"-C", "21"},
+       general("option \"-C\" has no value: it has no effect; \"21\" after it is read as an option of "
+               "its own: write \"-C21\"")},
   });
 }
 
@@ -72,14 +76,21 @@ TEST(OptionFindings, PenWidths) {
   expect_findings({
       {{"-W"}, general("option \"-W\" has no pen width: " + WIDTH_ZERO)},
       {{"-Wfoo"}, general("option \"-Wfoo\" has no pen width (\"foo\" is no number): " + WIDTH_ZERO)},
-      {{"-W0"}, general("option \"-W0\": the fill pitch for this pen width comes out as 0 steps, which the fills "
-                        "raise to 1 step (0.025 mm): " + DENSE)},
-      {{"-W-1"}, general("option \"-W-1\": the fill pitch for this pen width comes out as -33 steps, which the fills "
-                         "raise to 1 step (0.025 mm): " + DENSE)},
-      {{"-W1000"}, general("option \"-W1000\": the fill pitch for this pen width comes out as -31537 steps, which the "
-                           "fills raise to 1 step (0.025 mm): " + DENSE)},
-      {{"-W0.03"}, general("option \"-W0.03\": the fill pitch for this pen width is 1 step (0.025 mm): the fills are "
-                           "drawn far denser than any pen needs")},
+      {{"-W0"},
+       general("option \"-W0\": the fill pitch for this pen width comes out as 0 steps, which the fills "
+               "raise to 1 step (0.025 mm): " +
+               DENSE)},
+      {{"-W-1"},
+       general("option \"-W-1\": the fill pitch for this pen width comes out as -33 steps, which the fills "
+               "raise to 1 step (0.025 mm): " +
+               DENSE)},
+      {{"-W1000"},
+       general("option \"-W1000\": the fill pitch for this pen width comes out as -31537 steps, which the "
+               "fills raise to 1 step (0.025 mm): " +
+               DENSE)},
+      {{"-W0.03"},
+       general("option \"-W0.03\": the fill pitch for this pen width is 1 step (0.025 mm): the fills are "
+               "drawn far denser than any pen needs")},
       {{"-W0.3mm"}, general("option \"-W0.3mm\": \"mm\" after the width is ignored")},
       {{"-W0.06"}, ""},  // 2 steps
   });
@@ -90,8 +101,9 @@ TEST(OptionFindings, PenTables) {
       {{"-C"}, general("option \"-C\" names no pen holder and has no effect")},
       {{"-Cabc"}, general("option \"-Cabc\" names no pen holder (\"a\" is no digit) and has no effect")},
       {{"-C12a"}, general("option \"-C12a\" ends at \"a\", which is no digit: colours 2 to 7 keep their holders")},
-      {{"-C123456789"}, general("option \"-C123456789\": only 8 digits are read, one for each colour; \"9\" is "
-                                "ignored")},
+      {{"-C123456789"},
+       general("option \"-C123456789\": only 8 digits are read, one for each colour; \"9\" is "
+               "ignored")},
       {{"-C92345670"},
        general("option \"-C92345670\": colour 0 (black) gets holder 9, which the plotter does not have (holders 1 to "
                "8)") +
@@ -119,12 +131,14 @@ TEST(OptionFindings, OutputNames) {
       {{"out.plt", "-X100", "more.plt"},
        general("\"more.plt\" stands among the options, where a conversion reads it as an option and ignores it")},
       {{"-W0.5", "xw0.3"},
-       general("\"xw0.3\" stands among the options, where a conversion reads it as an option; the output belongs "
-               "right after the input: a conversion given these arguments writes its stream to a file named \"-W0.5\"")},
+       general(
+           "\"xw0.3\" stands among the options, where a conversion reads it as an option; the output belongs "
+           "right after the input: a conversion given these arguments writes its stream to a file named \"-W0.5\"")},
       {{"prn"}, general("the output \"prn\" is a file of that name: the printer port is named \"PRN\", in upper case")},
       {{"Aux"}, general("the output \"Aux\" is a file of that name: the serial port is named \"AUX\", in upper case")},
-      {{"nul"}, general("the output \"nul\" is a file of that name: the output that discards the stream is named "
-                        "\"NUL\", in upper case")},
+      {{"nul"},
+       general("the output \"nul\" is a file of that name: the output that discards the stream is named "
+               "\"NUL\", in upper case")},
   });
 }
 
