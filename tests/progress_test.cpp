@@ -106,8 +106,9 @@ struct TerminalPlot {
 
 // Runs the program with its standard error on a terminal and its output on
 // a serial device; input is the path, or, when it is "-", piped is fed to
-// standard input through a pipe.
-TerminalPlot plot_on_terminal(const std::string& input, const std::string& piped = {}) {
+// standard input through a pipe.  option, when given, comes first.
+TerminalPlot plot_on_terminal(const std::string& input, const std::string& piped = {},
+                              const std::string& option = {}) {
   std::string plotter_path, terminal_path;
   int plotter = open_terminal(plotter_path);
   int terminal = open_terminal(terminal_path);
@@ -121,7 +122,11 @@ TerminalPlot plot_on_terminal(const std::string& input, const std::string& piped
     ::close(feed[0]);
     ::close(feed[1]);
     const char* in = input == "-" ? "/dev/stdin" : input.c_str();
-    ::execl(KMF2PL_BINARY, KMF2PL_BINARY, in, plotter_path.c_str(), static_cast<char*>(nullptr));
+    if (option.empty()) {
+      ::execl(KMF2PL_BINARY, KMF2PL_BINARY, in, plotter_path.c_str(), static_cast<char*>(nullptr));
+    } else {
+      ::execl(KMF2PL_BINARY, KMF2PL_BINARY, option.c_str(), in, plotter_path.c_str(), static_cast<char*>(nullptr));
+    }
     ::_exit(127);
   }
   ::close(feed[0]);
@@ -165,6 +170,14 @@ TEST(Progress, OnATerminalWhilePlottingToADevice) {
   // Erased before the comment echo, and at the end.
   EXPECT_NE(r.err.find("\r\033[K303%half way,\r\n"), std::string::npos);
   EXPECT_EQ(r.err.substr(r.err.size() - 4), "\r\033[K");
+}
+
+TEST(Progress, NotWhenQuiet) {
+  test::TempDir dir;
+  auto r = plot_on_terminal(dir.write("in.kmf", moves_and_comment()), {}, "--quiet");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.plotted.size(), 300u * std::string("M40,11760\r\n").size());
 }
 
 TEST(Progress, NotForPipedInputWhichACountWouldDrain) {

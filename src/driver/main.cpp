@@ -48,7 +48,8 @@ int main(int argc, char* argv[]) {
   args.insert(args.begin(), argv[0]);
   kmf2pl::RunEnvironment env;
   env.stop_requests = &stop_requests;
-  env.progress_allowed = ::isatty(STDERR_FILENO) != 0;
+  // Quiet is quiet on a terminal too: no progress line either.
+  env.progress_allowed = ::isatty(STDERR_FILENO) != 0 && !modes.quiet;
   env.quiet = modes.quiet;
   return kmf2pl::run_conversion(static_cast<int>(args.size()), args.data(), env);
 }

@@ -11,7 +11,8 @@ struct ModeOptions {
   // --check: read the input and the options as a conversion would, send
   // nothing, and report what would go wrong or surprise.
   bool check = false;
-  // --quiet: no banner and no comment echo; errors are still reported.
+  // --quiet: no banner, no comment echo and no progress line; errors are
+  // still reported.
   bool quiet = false;
 };
 
