@@ -196,6 +196,11 @@ int run_check(const std::vector<const char*>& args, const CheckEnvironment& env)
     const std::string summary = summary_line(path, findings.count(), model.figures());
     std::fputs(summary.c_str(), env.out);
   }
+  // Findings that did not reach their reader (a full disk, a closed pipe)
+  // are no check.
+  if (std::fflush(env.out) != 0 || std::ferror(env.out)) {
+    return cannot_read(env, std::string("writing the findings failed: ") + std::strerror(errno));
+  }
   return findings.count() == 0 ? CHECK_CLEAN : CHECK_FINDINGS;
 }
 

@@ -8,6 +8,8 @@
 
 namespace kmf2pl::check {
 
+// CHECK_NOT_READ: the input cannot be read at all, or the check could not
+// be completed (interrupted, its findings not written).
 enum CheckStatus : int { CHECK_CLEAN = 0, CHECK_FINDINGS = 1, CHECK_NOT_READ = 2 };
 
 struct CheckEnvironment {

@@ -29,9 +29,10 @@ struct ProgramResult {
   std::string err;
 };
 
-// The built program, its standard output and error each into a file.
-ProgramResult run_program(const std::vector<std::string>& args, const TempDir& dir) {
-  const std::string out = dir.file("stdout"), err = dir.file("stderr");
+// The built program, its standard output and error each into a file (or
+// standard output into out_path when one is given).
+ProgramResult run_program(const std::vector<std::string>& args, const TempDir& dir, const std::string& out_path = {}) {
+  const std::string out = out_path.empty() ? dir.file("stdout") : out_path, err = dir.file("stderr");
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -47,7 +48,8 @@ ProgramResult run_program(const std::vector<std::string>& args, const TempDir& d
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_file(out), read_file(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out_path.empty() ? read_file(out) : "",
+          read_file(err)};
 }
 
 TEST(CheckRun, InputsThatCannotBeChecked) {
@@ -141,6 +143,15 @@ TEST(CheckRun, TheProgramChecks) {
   EXPECT_EQ(quiet.out.find(in + ": "), std::string::npos);  // no summary line
   const std::string clean = dir.write("clean.kmf", std::string(kmf2pl::test::KMF_HEAD) + "I,0,\nE\n");
   EXPECT_EQ(run_program({"--check", clean}, dir).status, 0);
+}
+
+TEST(CheckRun, FindingsThatCannotBeWrittenFailTheCheck) {
+  if (!kmf2pl::test::file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  const std::string in = dir.write("in.kmf", std::string(kmf2pl::test::KMF_HEAD) + "I,0,\nE\n");
+  const ProgramResult r = run_program({"--check", in}, dir, "/dev/full");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kmf2pl: writing the findings failed: No space left on device\n");
 }
 
 // A stop request (SIGINT, SIGTERM) ends the check at the next line, with
