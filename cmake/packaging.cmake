@@ -7,7 +7,8 @@
 #
 # Layout under the prefix: bin/kmf2pl and bin/dxyview, the manual pages in
 # share/man/man1 (gzip-compressed when gzip is there, as Debian has them), the
-# README files, their pictures and the examples in share/doc/kmf2pl.
+# README files, the documents and pictures in docs/ and the examples in
+# share/doc/kmf2pl.
 include(GNUInstallDirs)
 
 install(TARGETS kmf2pl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -50,10 +51,11 @@ if(TARGET dxyview AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/preview/README.md)
 endif()
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         FILES_MATCHING PATTERN "*.kmf" PATTERN "*.svg" PATTERN "*.png")
-# The README's pictures, at the same place beside it.
+# The README's pictures and the documents it links to, at the same place
+# beside it.
 if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/docs)
   install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
-          FILES_MATCHING PATTERN "*.png" PATTERN "*.svg")
+          FILES_MATCHING PATTERN "*.png" PATTERN "*.svg" PATTERN "*.md")
 endif()
 
 # The Debian package.

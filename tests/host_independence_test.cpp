@@ -205,6 +205,17 @@ TEST(DecimalConversion, OutOfRangeByMagnitude) {
   }
 }
 
+TEST(DecimalConversion, LengthOfTheNumberRead) {
+  const struct {
+    std::string_view text;
+    size_t length;
+  } cases[] = {
+      {"0.3", 3}, {"0.3mm", 3}, {" +1.5e-1x", 8}, {"1e", 1}, {"1e+", 1}, {"1.", 2}, {".5", 2},
+      {"", 0},    {"foo", 0},   {"-", 0},         {".", 0},  {" ", 0},   {"-.e1", 0}, {"1,5", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decimal_length(c.text), c.length) << c.text;
+}
+
 TEST(DecimalConversion, CharacterSpacingIsReadAsADecimal) {
   auto text_with_spacing = [](std::string_view spacing) {
     return plot("F,6,0,0,10," + std::string(spacing) + ",0,0,\nM,2,0,0,\nS,-1,ab,\n");

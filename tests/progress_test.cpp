@@ -310,6 +310,14 @@ TEST(Progress, RedrawnWhileTheDeviceBlocksAndStillStoppable) {
       << err;
 }
 
+TEST(Progress, NotWhenQuiet) {
+  test::TempDir dir;
+  test::TerminalRun run({"--quiet", dir.write("in.kmf", moves_and_comment()), test::TerminalRun::PLOTTER});
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(run.err(), "");
+  EXPECT_EQ(run.plotted().size(), 300u * std::string("M40,11760\r\n").size());
+}
+
 TEST(Progress, NotForPipedInputWhichACountWouldDrain) {
   test::TerminalRun run({"/dev/stdin", test::TerminalRun::PLOTTER}, moves_and_comment());
   EXPECT_EQ(run.finish(), 0);

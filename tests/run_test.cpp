@@ -22,14 +22,7 @@ using test::read_file;
 using test::run;
 using test::TempDir;
 
-const std::string USAGE =
-    "Usage | KMF2PL input output [options]\n"
-    "       options -Cnnnnnnnn : pen holder [-C12345678]\n"
-    "               -W         : pen width(mm) [-W0.3]\n"
-    "               -NF        : do Not Fill in color\n"
-    "               -FW        : Fill in White\n"
-    "               -Xnnnn     : X offset (0.1mm unit)\n"
-    "               -Ynnnn     : Y offset (0.1mm unit)\n";
+const std::string USAGE(test::USAGE);
 const std::string OUTPUT_ERROR = "KMF2LP : Can not open output file.\n";
 
 TEST(Run, UsageWhenAnArgumentIsMissing) {

@@ -76,4 +76,14 @@ RunResult run_program_unprivileged(const std::vector<std::string>& args);
 // The banner every run starts with.
 inline constexpr std::string_view BANNER = "Kestro Plotter(Roland DXY-GL) Driver ver.2.\n";
 
+// The usage text, after the banner, when an argument is missing.
+inline constexpr std::string_view USAGE =
+    "Usage | KMF2PL input output [options]\n"
+    "       options -Cnnnnnnnn : pen holder [-C12345678]\n"
+    "               -W         : pen width(mm) [-W0.3]\n"
+    "               -NF        : do Not Fill in color\n"
+    "               -FW        : Fill in White\n"
+    "               -Xnnnn     : X offset (0.1mm unit)\n"
+    "               -Ynnnn     : Y offset (0.1mm unit)\n";
+
 }  // namespace kmf2pl::test

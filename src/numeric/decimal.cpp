@@ -9,23 +9,34 @@
 
 namespace kmf2pl {
 
-double parse_decimal(std::string_view text) {
+namespace {
+
+// Where the decimal number at the start of text lies: white space, a sign,
+// digits with an optional point, an exponent that counts only when a digit
+// follows it.
+struct DecimalSpan {
+  bool found = false;  // at least one digit
+  bool negative = false;
+  size_t start = 0;  // the first digit or point, after the sign
+  size_t end = 0;
+};
+
+DecimalSpan scan_decimal(std::string_view text) {
+  DecimalSpan span;
   size_t i = 0;
   while (i < text.size() && is_space(text[i])) ++i;
-  bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
+    span.negative = text[i] == '-';
     ++i;
   }
-  const size_t start = i;
+  span.start = i;
   size_t digits = 0;
   while (i < text.size() && is_digit(text[i])) ++i, ++digits;
   if (i < text.size() && text[i] == '.') {
     ++i;
     while (i < text.size() && is_digit(text[i])) ++i, ++digits;
   }
-  if (digits == 0) return 0.0;
-  // An exponent counts only when at least one digit follows it.
+  if (digits == 0) return span;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     size_t j = i + 1;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
@@ -34,9 +45,25 @@ double parse_decimal(std::string_view text) {
       i = j;
     }
   }
+  span.found = true;
+  span.end = i;
+  return span;
+}
+
+}  // namespace
+
+size_t decimal_length(std::string_view text) {
+  const DecimalSpan span = scan_decimal(text);
+  return span.found ? span.end : 0;
+}
+
+double parse_decimal(std::string_view text) {
+  const DecimalSpan span = scan_decimal(text);
+  if (!span.found) return 0.0;
+  const bool negative = span.negative;
   double value = 0.0;
-  const char* first = text.data() + start;
-  const char* last = text.data() + i;
+  const char* first = text.data() + span.start;
+  const char* last = text.data() + span.end;
   auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
     // from_chars leaves the value alone here; the decimal order of magnitude

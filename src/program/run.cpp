@@ -130,7 +130,7 @@ bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line
 int run_conversion(int argc, const char* const argv[], const RunEnvironment& env) {
   std::FILE* err = env.err;
   int32_t line_number = 2;
-  put(err, BANNER);
+  if (!env.quiet) put(err, BANNER);
   if (argc < 3) {
     put(err, USAGE);
     return EXIT_FAILED;
@@ -180,7 +180,8 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
   if (progress.enabled()) ticker.emplace(progress, [&out = cx->out] { return out.sent(); }, ::fileno(err));
 
   cx->out.set_stop_requests(env.stop_requests);
-  convert_lines(*cx, *in, err, line_number, env.stop_requests, progress.enabled() ? &progress : nullptr);
+  convert_lines(*cx, *in, env.quiet ? nullptr : err, line_number, env.stop_requests,
+                progress.enabled() ? &progress : nullptr);
   const bool interrupted = env.stop_requests != nullptr && *env.stop_requests != 0;
 
   // What was converted is delivered and a terminal's settings restored,

@@ -28,6 +28,8 @@ struct RunEnvironment {
   // file or device, the system's reason, what to do; the program allows it
   // when standard error is a terminal.
   bool advice_allowed = false;
+  // Leaves out the banner and the comment echo (--quiet); messages stay.
+  bool quiet = false;
 };
 
 // Runs one conversion as the program does for argv (argv[0] is the program

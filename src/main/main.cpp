@@ -3,6 +3,10 @@
 
 #include <csignal>
 
+#include <vector>
+
+#include "check/check_run.h"
+#include "program/mode_options.h"
 #include "program/run.h"
 
 namespace {
@@ -33,9 +37,20 @@ int main(int argc, char* argv[]) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   handle_stop_signals();
+  kmf2pl::ModeOptions modes;
+  std::vector<const char*> args = kmf2pl::take_mode_options(std::vector<const char*>(argv + 1, argv + argc), modes);
+  if (modes.check) {
+    kmf2pl::check::CheckEnvironment check_env;
+    check_env.quiet = modes.quiet;
+    check_env.stop_requests = &stop_requests;
+    return kmf2pl::check::run_check(args, check_env);
+  }
+  args.insert(args.begin(), argv[0]);
   kmf2pl::RunEnvironment env;
   env.stop_requests = &stop_requests;
-  env.progress_allowed = ::isatty(STDERR_FILENO) != 0;
-  env.advice_allowed = env.progress_allowed;
-  return kmf2pl::run_conversion(argc, argv, env);
+  // Quiet is quiet on a terminal too: no progress line either.
+  env.progress_allowed = ::isatty(STDERR_FILENO) != 0 && !modes.quiet;
+  env.advice_allowed = ::isatty(STDERR_FILENO) != 0;
+  env.quiet = modes.quiet;
+  return kmf2pl::run_conversion(static_cast<int>(args.size()), args.data(), env);
 }
