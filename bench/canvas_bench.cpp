@@ -1,11 +1,14 @@
 // The cairo painter alone, on synthetic strokes of a plot's kinds: how many
 // segments a second it paints into a PNG or a PDF, and its peak memory.
 //
-//   canvas_bench png|pdf SEGMENTS [DPI [BANDS [OUTPUT]]]
+//   canvas_bench png|pdf SEGMENTS [DPI [BANDS [near|scattered [OUTPUT]]]]
 //
 // A3 landscape sheet; the strokes are those of a dense plot: short
 // polylines (text and curves: 1 to 2 mm steps, 12 at a time) and hatching
 // (single strokes across up to 40 mm), every kind in turn, in eight inks.
+// near (the default): each stroke starts within 4 mm of the last, with a
+// jump across the sheet every 200 strokes, as a plot's text and fills do;
+// scattered: every stroke anywhere, the worst case for the memory caches.
 // BANDS 0 (the default): one a processor.  Output to /dev/null unless named.  Prints the segments, the seconds, the
 // segments per second and the peak resident memory.
 #include <sys/resource.h>
@@ -26,6 +29,8 @@ constexpr double SHEET_W = 420;
 constexpr double SHEET_H = 297;
 constexpr int POLYLINE_STEPS = 12;
 constexpr int STROKES_PER_PEN = 2000;
+constexpr int STROKES_PER_JUMP = 200;
+constexpr double NEAR_MM = 4;
 
 // A fixed sequence, the same on every run.
 struct Lcg {
@@ -42,15 +47,26 @@ long peak_rss_kb() {
   return usage.ru_maxrss;
 }
 
+// Where the next stroke starts: anywhere, or near the last one.
+SheetPoint next_start(Lcg& random, SheetPoint last, bool near, int64_t stroke) {
+  if (!near || stroke % STROKES_PER_JUMP == 0 || last.x > SHEET_W - 60 || last.y > SHEET_H - 60 || last.x < 10 ||
+      last.y < 10) {
+    return {10 + random.next() * (SHEET_W - 60), 10 + random.next() * (SHEET_H - 60)};
+  }
+  return {last.x + (random.next() - 0.5) * NEAR_MM, last.y + (random.next() - 0.5) * NEAR_MM};
+}
+
 // Draws `segments` segments and returns how many were drawn.
-int64_t paint(dxygl::CairoCanvas& canvas, int64_t segments) {
+int64_t paint(dxygl::CairoCanvas& canvas, int64_t segments, bool near) {
   static constexpr dxygl::Rgb INKS[] = {{0, 0, 0}, {0, 0, 255}, {255, 0, 0}, {255, 0, 255},
                                         {0, 160, 0}, {0, 160, 160}, {180, 160, 0}, {200, 200, 200}};
   Lcg random;
   int64_t drawn = 0;
+  SheetPoint start;
   for (int64_t stroke = 0; drawn < segments; ++stroke) {
     if (stroke % STROKES_PER_PEN == 0) canvas.set_pen(INKS[(stroke / STROKES_PER_PEN) % 8], 0.3);
-    SheetPoint p{10 + random.next() * (SHEET_W - 60), 10 + random.next() * (SHEET_H - 60)};
+    start = next_start(random, start, near, stroke);
+    SheetPoint p = start;
     canvas.move_to(p);
     if (stroke % 2 == 0) {
       for (int i = 0; i < POLYLINE_STEPS && drawn < segments; ++i, ++drawn) {
@@ -70,14 +86,15 @@ int64_t paint(dxygl::CairoCanvas& canvas, int64_t segments) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: canvas_bench png|pdf SEGMENTS [DPI [BANDS [OUTPUT]]]\n");
+    std::fprintf(stderr, "usage: canvas_bench png|pdf SEGMENTS [DPI [BANDS [near|scattered [OUTPUT]]]]\n");
     return 2;
   }
   const std::string kind = argv[1];
   const int64_t segments = std::atoll(argv[2]);
   const double dpi = argc > 3 ? std::atof(argv[3]) : dxygl::CairoCanvas::DEFAULT_DPI;
   const int bands = argc > 4 ? std::atoi(argv[4]) : 0;
-  const std::string output = argc > 5 ? argv[5] : "/dev/null";
+  const bool near = argc <= 5 || std::string(argv[5]) != "scattered";
+  const std::string output = argc > 6 ? argv[6] : "/dev/null";
   const dxygl::SheetArea sheet{0, 0, SHEET_W, SHEET_H};
   const long rss_before = peak_rss_kb();
   const auto start = std::chrono::steady_clock::now();
@@ -87,7 +104,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "canvas_bench: %s\n", opened.error.c_str());
     return 1;
   }
-  const int64_t drawn = paint(*opened.canvas, segments);
+  const int64_t drawn = paint(*opened.canvas, segments, near);
   const auto painted = std::chrono::steady_clock::now();
   const std::string error = opened.canvas->finish();
   const auto end = std::chrono::steady_clock::now();

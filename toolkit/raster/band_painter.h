@@ -1,7 +1,7 @@
 // Paints batches into an image with several threads: each owns a band of
 // the image's rows, replays every batch onto it and passes over what lies
-// in the other bands.  cairo's anti-aliased rasterisation, not the
-// recording, is what a plot's time goes into, and the bands share it out.
+// in the other bands.  Inking the pixels, not the recording, is what a
+// plot's time goes into, and the bands share it out.
 #pragma once
 
 #include <cairo.h>

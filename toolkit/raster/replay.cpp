@@ -7,6 +7,10 @@ constexpr double FULL = 255;
 
 }  // namespace
 
+SheetPoint Replay::on_device(SheetPoint p) const {
+  return {to_device_.xx * p.x + to_device_.x0, to_device_.yy * p.y + to_device_.y0};
+}
+
 void prepare_sheet_context(cairo_t* cr, double left_mm, double top_mm, double scale) {
   cairo_matrix_t sheet;
   cairo_matrix_init(&sheet, scale, 0, 0, -scale, -left_mm * scale, top_mm * scale);
@@ -19,6 +23,34 @@ void prepare_sheet_context(cairo_t* cr, double left_mm, double top_mm, double sc
 Replay::Replay(cairo_t* cr, double y_low, double y_high) : cr_(cr), y_low_(y_low), y_high_(y_high) {
   // The pen differs from every recorded one until the first pen op.
   pen_.width_mm = -1;
+  cairo_get_matrix(cr_, &to_device_);
+  cairo_surface_t* target = cairo_get_target(cr_);
+  if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
+      cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24) {
+    cairo_surface_flush(target);
+    capsules_.emplace(PixelRows{reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target)),
+                                cairo_image_surface_get_stride(target) / 4, cairo_image_surface_get_width(target),
+                                cairo_image_surface_get_height(target)});
+  }
+}
+
+void Replay::end() {
+  stroke_pending();
+  to_cairo();
+}
+
+void Replay::to_cairo() {
+  if (!capsules_drew_) return;
+  capsules_->end();
+  cairo_surface_mark_dirty(cairo_get_target(cr_));
+  capsules_drew_ = false;
+}
+
+void Replay::to_capsules() {
+  if (!cairo_drew_) return;
+  stroke_pending();
+  cairo_surface_flush(cairo_get_target(cr_));
+  cairo_drew_ = false;
 }
 
 void Replay::play(const OpBatch& batch) {
@@ -41,6 +73,7 @@ void Replay::use_pen(const Pen& pen) {
   if (pen == pen_) return;
   stroke_pending();
   pen_ = pen;
+  if (capsules_) capsules_->set_pen(pen.ink, pen.width_mm * to_device_.xx);
   cairo_set_source_rgb(cr_, pen.ink.r / FULL, pen.ink.g / FULL, pen.ink.b / FULL);
   cairo_set_line_width(cr_, pen.width_mm);
   dashed_ = pen.dash_cycle() > 0;
@@ -62,8 +95,18 @@ void Replay::use_dash_offset(double offset) {
 }
 
 void Replay::stroke(const OpBatch& batch, const OpBatch::Op& op) {
-  use_dash_offset(op.dash_offset);
   const SheetPoint* p = &batch.points[op.first];
+  if (capsules_ && !dashed_) {
+    to_capsules();
+    SheetPoint device[OpRecorder::PIECE_SEGMENTS + 1];
+    for (uint32_t i = 0; i < op.count; ++i) device[i] = on_device(p[i]);
+    capsules_->polyline(device, op.count, true);
+    capsules_drew_ = true;
+    return;
+  }
+  to_cairo();
+  cairo_drew_ = true;
+  use_dash_offset(op.dash_offset);
   cairo_move_to(cr_, p[0].x, p[0].y);
   for (uint32_t i = 1; i < op.count; ++i) cairo_line_to(cr_, p[i].x, p[i].y);
   pending_ += static_cast<int>(op.count);
@@ -73,6 +116,12 @@ void Replay::stroke(const OpBatch& batch, const OpBatch::Op& op) {
 // A polyline that goes nowhere is a disc under a round cap; a dot is solid
 // whatever the pen's dashes.
 void Replay::dot(SheetPoint p) {
+  if (capsules_) {
+    to_capsules();
+    capsules_->dot(on_device(p));
+    capsules_drew_ = true;
+    return;
+  }
   if (dashed_) {
     stroke_pending();
     cairo_set_dash(cr_, nullptr, 0, 0);
@@ -87,6 +136,8 @@ void Replay::dot(SheetPoint p) {
 }
 
 void Replay::fill(const OpBatch& batch, const OpBatch::Op& op) {
+  to_cairo();
+  cairo_drew_ = true;
   stroke_pending();
   for (uint32_t c = op.first; c < op.first + op.count; ++c) {
     const OpBatch::Range range = batch.contours[c];

@@ -4,6 +4,9 @@
 
 #include <cairo.h>
 
+#include <optional>
+
+#include "raster/capsules.h"
 #include "raster/plot_ops.h"
 
 namespace dxygl {
@@ -15,12 +18,13 @@ class Replay {
   static constexpr int STROKE_BATCH_SEGMENTS = 1024;
 
   // cr already maps sheet millimetres to its device; only ops that reach
-  // into y_low to y_high (sheet millimetres) are drawn.
+  // into y_low to y_high (sheet millimetres) are drawn.  On an RGB24 image
+  // the solid strokes and dots are painted by a CapsulePainter.
   Replay(cairo_t* cr, double y_low, double y_high);
 
   void play(const OpBatch& batch);
-  // Strokes what is still collected.
-  void end() { stroke_pending(); }
+  // Draws what is still collected.
+  void end();
 
  private:
   void use_pen(const Pen& pen);
@@ -29,8 +33,18 @@ class Replay {
   void stroke(const OpBatch& batch, const OpBatch::Op& op);
   void dot(SheetPoint p);
   void fill(const OpBatch& batch, const OpBatch::Op& op);
+  // cairo and the capsule painter take turns on the pixels: each finishes
+  // and tells the other before it hands over.
+  void to_cairo();
+  void to_capsules();
+  // The matrix is a scale and a shift, set by prepare_sheet_context.
+  SheetPoint on_device(SheetPoint p) const;
 
   cairo_t* cr_;
+  std::optional<CapsulePainter> capsules_;
+  cairo_matrix_t to_device_;
+  bool capsules_drew_ = false;
+  bool cairo_drew_ = false;
   double y_low_;
   double y_high_;
   Pen pen_;
