@@ -16,6 +16,9 @@ struct PatternCloser {
 struct FontSetCloser {
   void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
 };
+struct ConfigCloser {
+  void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+};
 
 // fontconfig's own judgement, from the font's character set, of whether it
 // covers Japanese.
@@ -52,6 +55,13 @@ std::optional<KanjiFont> find_kanji_font(FcConfig* config) {
   return std::nullopt;
 }
 
-std::optional<KanjiFont> KanjiFont::find() { return find_kanji_font(nullptr); }
+// The system's configuration loaded for this one lookup and released after
+// it: fontconfig's shared default would stay allocated until the program
+// ends.
+std::optional<KanjiFont> KanjiFont::find() {
+  std::unique_ptr<FcConfig, ConfigCloser> system(FcInitLoadConfigAndFonts());
+  if (!system) return std::nullopt;
+  return find_kanji_font(system.get());
+}
 
 }  // namespace dxygl

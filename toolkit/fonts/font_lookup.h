@@ -10,8 +10,8 @@
 namespace dxygl {
 
 // The first font, in fontconfig's order for a Japanese gothic, that covers
-// Japanese and opens as a KanjiFont; config nullptr asks the system's
-// configuration, as KanjiFont::find() does.
+// Japanese and opens as a KanjiFont.  KanjiFont::find() asks the system's
+// configuration.
 std::optional<KanjiFont> find_kanji_font(FcConfig* config);
 
 }  // namespace dxygl
