@@ -25,11 +25,18 @@ Picture filled(const OutlineGlyph& glyph) {
   return read_png(file.path());
 }
 
-TEST(GlyphFill, TwoKanjiGiveDifferentInkInsideTheirCell) {
-  std::optional<KanjiFont> font = KanjiFont::find();
-  if (!font) GTEST_SKIP() << "no Japanese font installed (Debian: " << KANJI_FONT_PACKAGE << ")";
-  const Picture kan = filled(*font->jis(0x34, 0x41));
-  const Picture ji = filled(*font->jis(0x3B, 0x7A));
+class GlyphFill : public testing::Test {
+ protected:
+  void SetUp() override {
+    font_ = KanjiFont::find();
+    if (!font_) GTEST_SKIP() << "no Japanese font installed (Debian: " << KANJI_FONT_PACKAGE << ")";
+  }
+  std::optional<KanjiFont> font_;
+};
+
+TEST_F(GlyphFill, TwoKanjiGiveDifferentInkInsideTheirCell) {
+  const Picture kan = filled(*font_->jis(0x34, 0x41));
+  const Picture ji = filled(*font_->jis(0x3B, 0x7A));
   ASSERT_EQ(kan.pixels.size(), 200u * 200u);
   ASSERT_EQ(ji.pixels.size(), kan.pixels.size());
   int kan_ink = 0;
@@ -54,10 +61,8 @@ TEST(GlyphFill, TwoKanjiGiveDifferentInkInsideTheirCell) {
   EXPECT_GT(differ, 1000);
 }
 
-TEST(GlyphFill, AHalfWidthKatakanaStaysInTheLeftHalfOfAFullCell) {
-  std::optional<KanjiFont> font = KanjiFont::find();
-  if (!font) GTEST_SKIP() << "no Japanese font installed (Debian: " << KANJI_FONT_PACKAGE << ")";
-  const Picture a = filled(*font->katakana(0xB1));
+TEST_F(GlyphFill, AHalfWidthKatakanaStaysInTheLeftHalfOfAFullCell) {
+  const Picture a = filled(*font_->katakana(0xB1));
   ASSERT_FALSE(a.pixels.empty());
   int left = 0;
   for (int y = 0; y < 200; ++y) {
