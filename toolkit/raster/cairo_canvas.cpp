@@ -85,6 +85,7 @@ bool CairoCanvas::start_painter(double dpi, int bands) {
 CairoCanvas::~CairoCanvas() = default;
 
 void CairoCanvas::set_pen(Rgb ink, double width_mm, std::span<const double> dash_mm) {
+  if (!(width_mm >= 0) || !std::isfinite(width_mm)) width_mm = 0;
   const Pen& now = recorder_.pen();
   if (ink == now.ink && width_mm == now.width_mm && std::ranges::equal(dash_mm, now.dash_mm)) return;
   recorder_.set_pen(Pen{ink, width_mm, {dash_mm.begin(), dash_mm.end()}});

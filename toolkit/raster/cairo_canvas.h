@@ -70,8 +70,9 @@ class CairoCanvas {
   ~CairoCanvas();
 
   // Ink, pen width and dash pattern (lengths in mm, on and off in turn;
-  // empty, or one cairo refuses, for a solid line) of what comes next.  The
-  // pen is round: lines end and join in round caps.
+  // empty, or one cairo refuses, for a solid line) of what comes next; a
+  // width below 0 is 0, a pen that draws nothing.  The pen is round: lines
+  // end and join in round caps.
   void set_pen(Rgb ink, double width_mm, std::span<const double> dash_mm = {});
   // Raises the pen and takes it to p: a new polyline starts, its dash
   // pattern from the beginning.

@@ -45,7 +45,7 @@ void CapsulePainter::set_pen(Rgb ink, double width_px) {
   ink_ = pack(ink);
   const double half = std::max(0.0, width_px / 2);
   radius_ = half + HALF_PIXEL;
-  peak_ = std::min(1.0, width_px);
+  peak_ = std::clamp(width_px, 0.0, 1.0);
 }
 
 void CapsulePainter::polyline(const SheetPoint* points, uint32_t count, bool continues) {

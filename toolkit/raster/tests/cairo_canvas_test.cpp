@@ -80,6 +80,21 @@ TEST(PngCanvas, ADotIsAPensWidthAcrossAndAZeroLengthStrokeIsADotToo) {
   }
 }
 
+TEST(PngCanvas, APenOfNoWidthInksNothing) {
+  TempFile file(".png");
+  auto canvas = png_canvas(file, AREA, DPI);
+  ASSERT_TRUE(canvas);
+  for (double width : {0.0, -1.0, std::nan("")}) {
+    canvas->set_pen({0, 0, 0}, width);
+    canvas->polyline(std::array{SheetPoint{102, 52}, SheetPoint{118, 58}});
+    canvas->dot({110, 55});
+  }
+  ASSERT_EQ(canvas->finish(), "");
+  const Picture picture = read_png(file.path());
+  ASSERT_EQ(picture.pixels.size(), 200u * 100u);
+  for (uint32_t pixel : picture.pixels) ASSERT_EQ(pixel, WHITE);
+}
+
 // The pattern goes on across the batches a long polyline is stroked in,
 // and starts again with the next polyline.
 TEST(PngCanvas, DashesRunOnAcrossBatchesAndStartAgainWithEachPolyline) {
