@@ -1,0 +1,64 @@
+// Solid strokes of a round pen painted straight into an image's pixels.
+//
+// cairo's anti-aliased scan conversion costs some 5 µs a short segment
+// (measured in bench/canvas_bench), which makes a large plot's PNG take
+// minutes; this painter does the same strokes in a fraction of that.  A
+// pixel's ink is its centre's distance from the pen's path: full within
+// the pen's radius less half a pixel, none beyond the radius plus half a
+// pixel, in proportion between: the area of the pixel that a straight edge
+// at that distance would cover.  Each pixel of a polyline is inked by one
+// of its segments only, with two exceptions that cairo would ink once:
+// where consecutive segments overlap on the inside of a bend, and where a
+// segment is shorter than the pen is wide.  Dashed pens and fills stay
+// with cairo.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/plot_ops.h"
+
+namespace dxygl {
+
+// The rows of a cairo RGB24 image (or of a band of one): 0x00RRGGBB words.
+struct PixelRows {
+  uint32_t* data = nullptr;
+  int stride = 0;  // in words
+  int width = 0;
+  int height = 0;
+};
+
+class CapsulePainter {
+ public:
+  explicit CapsulePainter(PixelRows rows) : rows_(rows) {}
+
+  // Ink and pen width in pixels for what comes next; ends the polyline.
+  void set_pen(Rgb ink, double width_px);
+  // A polyline in pixel coordinates (x right, y down).  `continues`: it
+  // goes on from where the last one ended, as the next piece of one
+  // polyline does.
+  void polyline(const SheetPoint* points, uint32_t count, bool continues);
+  // A disc of the pen's width; ends the polyline.
+  void dot(SheetPoint p);
+  // Paints the end of the last polyline.
+  void end();
+
+ private:
+  void segment(SheetPoint a, SheetPoint b);
+  void round_end(SheetPoint centre, double dx, double dy);
+  // How much of a pixel whose centre lies this far from the path is ink.
+  double cover_at(double distance) const;
+  void ink(uint32_t& pixel, double cover) const;
+
+  PixelRows rows_;
+  uint32_t ink_ = 0;
+  double radius_ = 0;  // the pen's, plus the half pixel where its edge fades
+  double peak_ = 1;    // a pen narrower than a pixel never inks one fully
+
+  // The polyline being painted.
+  bool open_ = false;
+  bool has_direction_ = false;  // some segment of it has length
+  SheetPoint last_;             // where it ends so far
+  SheetPoint from_;             // the start of its last segment with length
+};
+
+}  // namespace dxygl

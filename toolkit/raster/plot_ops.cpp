@@ -1,0 +1,122 @@
+#include "raster/plot_ops.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dxygl {
+
+double Pen::dash_cycle() const {
+  double cycle = 0;
+  for (double d : dash_mm) {
+    if (!(d >= 0)) return 0;
+    cycle += d;
+  }
+  return cycle > 0 && std::isfinite(cycle) ? cycle : 0;
+}
+
+OpRecorder::OpRecorder() : batch_(std::make_shared<OpBatch>()) { set_pen(Pen{}); }
+
+void OpRecorder::set_pen(const Pen& pen) {
+  close_piece();
+  if (!batch_->pens.empty() && pen == pen_) return;
+  pen_ = pen;
+  dash_cycle_ = pen.dash_cycle();
+  polyline_length_ = 0;
+  batch_->ops.push_back({OpBatch::Kind::pen, static_cast<uint32_t>(batch_->pens.size()), 1, 0, 0, 0});
+  batch_->pens.push_back(pen);
+}
+
+void OpRecorder::widen(OpBatch::Op& op, double y) const {
+  const double half = pen_.width_mm / 2;
+  op.y_low = std::min(op.y_low, y - half);
+  op.y_high = std::max(op.y_high, y + half);
+}
+
+void OpRecorder::close_piece() { piece_open_ = false; }
+
+// A piece starts where the pen stands, as far into the dash pattern as the
+// polyline has come.
+OpBatch::Op& OpRecorder::open_piece() {
+  OpBatch& b = *batch_;
+  if (piece_open_ && b.ops.back().count <= PIECE_SEGMENTS) return b.ops.back();
+  const double offset = dash_cycle_ > 0 ? std::fmod(polyline_length_, dash_cycle_) : 0;
+  b.ops.push_back({OpBatch::Kind::stroke, static_cast<uint32_t>(b.points.size()), 1, at_.y, at_.y, offset});
+  b.points.push_back(at_);
+  widen(b.ops.back(), at_.y);
+  piece_open_ = true;
+  return b.ops.back();
+}
+
+void OpRecorder::move_to(SheetPoint p) {
+  close_piece();
+  at_ = p;
+  polyline_length_ = 0;
+}
+
+void OpRecorder::line_to(SheetPoint p) {
+  OpBatch::Op& op = open_piece();
+  batch_->points.push_back(p);
+  ++op.count;
+  widen(op, p.y);
+  ++batch_->segments;
+  if (dash_cycle_ > 0) polyline_length_ += std::hypot(p.x - at_.x, p.y - at_.y);
+  at_ = p;
+}
+
+void OpRecorder::dot(SheetPoint p) {
+  close_piece();
+  OpBatch& b = *batch_;
+  b.ops.push_back({OpBatch::Kind::dot, static_cast<uint32_t>(b.points.size()), 1, p.y, p.y, 0});
+  b.points.push_back(p);
+  widen(b.ops.back(), p.y);
+  ++b.segments;
+  at_ = p;
+  polyline_length_ = 0;
+}
+
+bool OpRecorder::begin_fill(const Affine& place) {
+  const double determinant = place.xx * place.yy - place.xy * place.yx;
+  if (determinant == 0 || !std::isfinite(determinant) || !std::isfinite(place.x0) || !std::isfinite(place.y0)) {
+    return false;
+  }
+  close_piece();
+  place_ = place;
+  OpBatch& b = *batch_;
+  const double far = HUGE_VAL;
+  b.ops.push_back({OpBatch::Kind::fill, static_cast<uint32_t>(b.contours.size()), 0, far, -far, 0});
+  return true;
+}
+
+void OpRecorder::fill_point(double x, double y, bool starts_contour) {
+  OpBatch& b = *batch_;
+  OpBatch::Op& op = b.ops.back();
+  if (starts_contour) {
+    const auto at = static_cast<uint32_t>(b.points.size());
+    b.contours.push_back({at, at});
+    ++op.count;
+  }
+  const SheetPoint p{place_.xx * x + place_.xy * y + place_.x0, place_.yx * x + place_.yy * y + place_.y0};
+  b.points.push_back(p);
+  ++b.contours.back().end;
+  op.y_low = std::min(op.y_low, p.y);
+  op.y_high = std::max(op.y_high, p.y);
+  ++b.segments;
+}
+
+void OpRecorder::end_fill() {
+  // A fill without points inks nothing.
+  if (batch_->ops.back().count == 0) batch_->ops.pop_back();
+}
+
+BatchRef OpRecorder::take() {
+  close_piece();
+  BatchRef done = std::move(batch_);
+  batch_ = std::make_shared<OpBatch>();
+  const Pen pen = pen_;
+  const double length = polyline_length_;
+  set_pen(pen);
+  polyline_length_ = length;
+  return done;
+}
+
+}  // namespace dxygl

@@ -1,0 +1,108 @@
+// What a canvas is asked to draw, kept as plain data in batches of bounded
+// size, so that a batch can be handed to the threads that paint it and
+// replayed onto any cairo context.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace dxygl {
+
+// Millimetres in the plotter's frame: x to the right, y upwards.
+struct SheetPoint {
+  double x = 0;
+  double y = 0;
+  bool operator==(const SheetPoint&) const = default;
+};
+
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// Maps a contour's own units (a glyph's ems, say) to sheet millimetres:
+// x' = xx x + xy y + x0, y' = yx x + yy y + y0.
+struct Affine {
+  double xx = 1, yx = 0, xy = 0, yy = 1, x0 = 0, y0 = 0;
+};
+
+// A round pen: ink, width and dash pattern (millimetres, on and off in
+// turn; empty for a solid line).
+struct Pen {
+  Rgb ink;
+  double width_mm = 0.3;
+  std::vector<double> dash_mm;
+  bool operator==(const Pen&) const = default;
+
+  // The pattern's length; 0 when the pen draws solid, which it also does for
+  // a pattern that cairo would refuse (a negative length, none above 0).
+  double dash_cycle() const;
+};
+
+struct OpBatch {
+  enum class Kind : uint8_t { pen, stroke, dot, fill };
+  struct Op {
+    Kind kind;
+    uint32_t first;  // pen: into pens; stroke, dot: into points; fill: into contours
+    uint32_t count;  // stroke: points; dot: 1; fill: contours
+    // The sheet's y range that the op can ink, the pen's width included.
+    double y_low;
+    double y_high;
+    double dash_offset;  // stroke: how far into the dash pattern it starts
+  };
+  std::vector<Op> ops;
+  std::vector<SheetPoint> points;
+  struct Range {
+    uint32_t begin, end;
+  };
+  std::vector<Range> contours;  // fill: each contour's points
+  std::vector<Pen> pens;
+  size_t segments = 0;  // what the batch costs to draw: segments and fill points
+};
+
+using BatchRef = std::shared_ptr<const OpBatch>;
+
+// Builds the batches.  A polyline is kept in pieces of at most
+// PIECE_SEGMENTS, so that a painter of part of the sheet passes over what
+// lies elsewhere; each piece knows its dash phase.
+class OpRecorder {
+ public:
+  static constexpr uint32_t PIECE_SEGMENTS = 32;
+  static constexpr size_t BATCH_SEGMENTS = 8192;
+
+  OpRecorder();
+
+  void set_pen(const Pen& pen);
+  const Pen& pen() const { return pen_; }
+  void move_to(SheetPoint p);
+  void line_to(SheetPoint p);
+  void dot(SheetPoint p);
+  // Contours given point by point, placed on the sheet; false (and nothing
+  // recorded) for a placement without area.
+  bool begin_fill(const Affine& place);
+  void fill_point(double x, double y, bool starts_contour);
+  void end_fill();
+
+  bool full() const { return batch_->segments >= BATCH_SEGMENTS; }
+  size_t segments() const { return batch_->segments; }
+  // The batch so far; the next one starts with the pen in use.
+  BatchRef take();
+
+ private:
+  OpBatch::Op& open_piece();
+  void close_piece();
+  void widen(OpBatch::Op& op, double y) const;
+
+  std::shared_ptr<OpBatch> batch_;
+  Pen pen_;
+  double dash_cycle_ = 0;
+  SheetPoint at_;                // where the pen stands
+  double polyline_length_ = 0;   // since the last move, for the dash phase
+  bool piece_open_ = false;      // the last op is a stroke that the next line extends
+  Affine place_;
+};
+
+}  // namespace dxygl

@@ -1,0 +1,125 @@
+// The capsule painter against cairo's own strokes of the same polylines.
+#include "raster/capsules.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "raster/plot_ops.h"
+#include "raster/replay.h"
+
+namespace dxygl {
+namespace {
+
+constexpr int SIZE = 240;
+constexpr double SCALE = 10;  // pixels a millimetre: 24 mm across
+
+// The batch drawn on a white image, by cairo (ARGB32) or by the capsule
+// painter (RGB24); the pixels as 0xRRGGBB.
+std::vector<uint32_t> render(const OpBatch& batch, cairo_format_t format) {
+  cairo_surface_t* image = cairo_image_surface_create(format, SIZE, SIZE);
+  cairo_t* cr = cairo_create(image);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  prepare_sheet_context(cr, 0, SIZE / SCALE, SCALE);
+  Replay replay(cr, -HUGE_VAL, HUGE_VAL);
+  replay.play(batch);
+  replay.end();
+  cairo_surface_flush(image);
+  std::vector<uint32_t> pixels;
+  const int stride = cairo_image_surface_get_stride(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  for (int y = 0; y < SIZE; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < SIZE; ++x) pixels.push_back(row[x] & 0xFFFFFF);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(image);
+  return pixels;
+}
+
+struct Difference {
+  int largest = 0;  // of a channel, 0 to 255
+  double mean = 0;  // over the pixels that either inks
+  int inked = 0;
+  int lone = 0;     // inked more than half by one, not at all by the other
+};
+
+// How far a pixel is from white, 0 to 255.
+int ink_of(uint32_t pixel) {
+  return 255 - std::min({pixel & 0xFF, pixel >> 8 & 0xFF, pixel >> 16 & 0xFF});
+}
+
+Difference compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  Difference d;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == 0xFFFFFF && b[i] == 0xFFFFFF) continue;
+    ++d.inked;
+    int worst = 0;
+    for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF)));
+    d.largest = std::max(d.largest, worst);
+    sum += worst;
+    const int ink_a = ink_of(a[i]);
+    const int ink_b = ink_of(b[i]);
+    d.lone += (ink_a == 0 && ink_b > 64) || (ink_b == 0 && ink_a > 64);
+  }
+  d.mean = d.inked > 0 ? sum / d.inked : 0;
+  return d;
+}
+
+OpBatch random_polylines(uint64_t seed, double width_mm, int steps, double step_mm) {
+  OpRecorder recorder;
+  recorder.set_pen({{20, 40, 160}, width_mm, {}});
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) / static_cast<double>(1ull << 53);
+  };
+  for (int line = 0; line < 12; ++line) {
+    SheetPoint p{2 + next() * 20, 2 + next() * 20};
+    recorder.move_to(p);
+    for (int i = 0; i < steps; ++i) {
+      p = {std::clamp(p.x + (next() - 0.5) * step_mm, 1.0, 23.0), std::clamp(p.y + (next() - 0.5) * step_mm, 1.0, 23.0)};
+      recorder.line_to(p);
+    }
+  }
+  recorder.dot({12, 12});
+  return *recorder.take();
+}
+
+// Never ink where cairo leaves white, or white where cairo inks; a channel
+// apart by a quarter at most, 2 to 8 levels on average.  Steps shorter than
+// the pen is wide ink the edges of a stroke darker, each pixel there being
+// reached by several segments (a small circle, a dot drawn as tiny strokes).
+TEST(Capsules, InkAsCairoDoesForPensOfEveryWidthAndSegmentsOfEveryLength) {
+  struct Case {
+    double width_mm;
+    int steps;
+    double step_mm;
+    int largest;
+    double mean;
+  };
+  const Case cases[] = {
+      {0.3, 40, 0.5, 96, 10},    // 3 pixels wide, short steps: text
+      {0.3, 4, 12, 96, 10},      // long strokes: hatching
+      {0.08, 20, 2, 96, 10},     // narrower than a pixel
+      {1.2, 10, 3, 96, 10},      // a broad pen
+      {0.5, 200, 0.05, 192, 32}, // steps a tenth of the pen's width
+  };
+  for (const Case& c : cases) {
+    const OpBatch batch = random_polylines(7, c.width_mm, c.steps, c.step_mm);
+    const Difference d = compare(render(batch, CAIRO_FORMAT_ARGB32), render(batch, CAIRO_FORMAT_RGB24));
+    SCOPED_TRACE(testing::Message() << "pen " << c.width_mm << " mm, steps of " << c.step_mm << " mm");
+    EXPECT_GT(d.inked, 500);
+    EXPECT_EQ(d.lone, 0);
+    EXPECT_LE(d.largest, c.largest);
+    EXPECT_LE(d.mean, c.mean);
+  }
+}
+
+}  // namespace
+}  // namespace dxygl
