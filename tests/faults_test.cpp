@@ -1,6 +1,7 @@
 // Inputs and outputs that fail in the ways old disks, hand edits and full
 // devices fail: each ends with its exact message and status.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,21 @@ TEST(Faults, ReadOnlyOutput) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, std::string(BANNER) + "KMF2LP : Can not open output file.\n");
   EXPECT_EQ(read_file(out), "old");
+}
+
+// A serial adapter that is not plugged in is no file to create, also for
+// root, who could create one in the device folder.
+TEST(Faults, MissingDeviceIsNotCreated) {
+  TempDir dir;
+  std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + "I,0,\n");
+  const std::string device = "/dev/kmf2pl-test-no-such-adapter";
+  ASSERT_FALSE(test::file_exists(device));
+  auto r = test::run({in, device});
+  const bool created = test::file_exists(device);
+  if (created) ::unlink(device.c_str());
+  EXPECT_FALSE(created);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string(BANNER) + "KMF2LP : Can not open output file.\n");
 }
 
 TEST(Faults, TruncatedInputs) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace kmf2pl {
 
@@ -18,6 +19,17 @@ OutputChannel::~OutputChannel() {
   if (fd_ >= 0) close_output();
   unpoison_bytes(buffer_.get(), FILE_BUFFERS * FILE_BUFFER_SIZE);
 }
+
+namespace {
+
+// Whether name lies in the system's device folder, where only devices
+// belong (but for the shared-memory folder, which holds files).
+bool names_missing_device(const char* name) {
+  const std::string_view path(name);
+  return path.starts_with("/dev/") && !path.starts_with("/dev/shm/");
+}
+
+}  // namespace
 
 bool OutputChannel::open_device(const char* path) {
   // A device is opened as it is: never created, never truncated, and never
@@ -74,6 +86,11 @@ OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char
         input.st_ino == target.st_ino) {
       return OpenStatus::same_as_input;
     }
+  } else if (names_missing_device(name)) {
+    // A device that is not plugged in: as root, creating a regular file
+    // in its place would pass the plot off as sent.
+    error_ = ENOENT;
+    return OpenStatus::device_failed;
   }
   fd_ = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) {
