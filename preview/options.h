@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "pens.h"
-#include "statistics.h"
-#include "svg.h"
+#include "base/pens.h"
+#include "sinks/statistics.h"
+#include "sinks/svg.h"
 
 namespace dxyview {
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "command.h"
-#include "line_reader.h"
+#include "reader/command.h"
+#include "reader/line_reader.h"
 #include "options.h"
-#include "plotter.h"
-#include "statistics.h"
-#include "svg.h"
+#include "model/plotter.h"
+#include "sinks/statistics.h"
+#include "sinks/svg.h"
 
 namespace dxyview {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "line_reader.h"
+#include "reader/line_reader.h"
 #include "test_streams.h"
 
 namespace dxyview {

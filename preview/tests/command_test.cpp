@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "command.h"
+#include "reader/command.h"
 
 namespace dxyview {
 namespace {

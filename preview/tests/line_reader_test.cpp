@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "line_reader.h"
+#include "reader/line_reader.h"
 #include "test_streams.h"
 
 namespace dxyview {

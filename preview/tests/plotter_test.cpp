@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "plotter.h"
+#include "model/plotter.h"
 #include "test_streams.h"
 
 namespace dxyview {

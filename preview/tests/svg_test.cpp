@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "svg.h"
+#include "sinks/svg.h"
 #include "test_streams.h"
 
 namespace dxyview {

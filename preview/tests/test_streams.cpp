@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "command.h"
+#include "reader/command.h"
 #include "run.h"
 
 namespace dxyview::test {

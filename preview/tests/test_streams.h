@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plotter.h"
+#include "model/plotter.h"
 
 namespace dxyview::test {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <ostream>
 
-#include "plotter.h"
-#include "svg.h"
+#include "model/plotter.h"
+#include "sinks/svg.h"
 
 namespace dxyview {
 

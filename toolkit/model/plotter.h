@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "command.h"
+#include "reader/command.h"
 
 namespace dxyview {
 

@@ -1,4 +1,4 @@
-#include "statistics.h"
+#include "sinks/statistics.h"
 
 #include <cmath>
 #include <cstdio>

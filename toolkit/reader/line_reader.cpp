@@ -1,4 +1,4 @@
-#include "line_reader.h"
+#include "reader/line_reader.h"
 
 #include <cstring>
 

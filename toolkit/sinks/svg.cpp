@@ -1,4 +1,4 @@
-#include "svg.h"
+#include "sinks/svg.h"
 
 #include <algorithm>
 #include <charconv>

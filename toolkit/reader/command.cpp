@@ -1,4 +1,4 @@
-#include "command.h"
+#include "reader/command.h"
 
 #include <charconv>
 #include <cstdio>

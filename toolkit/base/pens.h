@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "command.h"
-#include "svg.h"
+#include "reader/command.h"
+#include "sinks/svg.h"
 
 namespace dxyview {
 

@@ -12,8 +12,8 @@
 #include <span>
 #include <string>
 
-#include "command.h"
-#include "plotter.h"
+#include "reader/command.h"
+#include "model/plotter.h"
 
 namespace dxyview {
 

@@ -7,7 +7,7 @@
 //   James Hurt, Cognition, Inc., 900 Technology Park Drive, Billerica, MA 01821
 //   (mit-eddie!ci-dandelion!hurt)
 
-#include "glyphs.h"
+#include "model/glyphs.h"
 
 namespace dxyview {
 namespace {

@@ -1,10 +1,10 @@
-#include "plotter.h"
+#include "model/plotter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "glyphs.h"
+#include "model/glyphs.h"
 
 namespace dxyview {
 namespace {

@@ -1,4 +1,4 @@
-#include "glyphs.h"
+#include "model/glyphs.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "pens.h"
+#include "base/pens.h"
 
 #include <charconv>
 
