@@ -4,6 +4,13 @@
 #include <vector>
 
 namespace dxyview {
+
+using dxygl::apply_ink_option;
+using dxygl::DEFAULT_PEN_WIDTH_MM;
+using dxygl::inks_for;
+using dxygl::parse_paper;
+using dxygl::parse_pen_table;
+
 namespace {
 
 constexpr std::string_view USAGE =

@@ -18,9 +18,9 @@ struct ViewOptions {
   bool stats = false;
   bool check = false;    // check only: no picture, no figures
   bool lenient = false;  // skip faulty commands with a warning
-  PenTable pen_table;
-  SvgOptions svg;
-  Speeds speeds;
+  dxygl::PenTable pen_table;
+  dxygl::SvgOptions svg;
+  dxygl::Speeds speeds;
 };
 
 // Fills options from argv (argv[0] is the program name); false with a

@@ -7,14 +7,28 @@
 #include <memory>
 #include <string>
 
+#include "model/plotter.h"
+#include "options.h"
 #include "reader/command.h"
 #include "reader/line_reader.h"
-#include "options.h"
-#include "model/plotter.h"
 #include "sinks/statistics.h"
 #include "sinks/svg.h"
 
 namespace dxyview {
+
+using dxygl::Command;
+using dxygl::first_holder;
+using dxygl::InkStyle;
+using dxygl::LineReader;
+using dxygl::MAX_LINE_BYTES;
+using dxygl::parse_command;
+using dxygl::PlotSink;
+using dxygl::Plotter;
+using dxygl::Point;
+using dxygl::StreamLine;
+using dxygl::SvgWriter;
+using dxygl::write_statistics;
+
 namespace {
 
 constexpr std::string_view PROGRAM = "dxyview";

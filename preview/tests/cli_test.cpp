@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "reader/line_reader.h"
-#include "test_streams.h"
+#include "run_support.h"
 
 namespace dxyview {
 namespace {
@@ -78,7 +78,7 @@ TEST(CommandLine, StrictCheckStopsAtTheFirstFaultWithItsLineNumber) {
       {crlf_lines({"M1,2", "", "D1,2,3"}), "dxyview: line 3: malformed D command: expected pairs of numbers, got 3\n"},
       {"M1,2\r\nH", "dxyview: line 2: last line not ended by CR LF\n"},
       {"M1,2\nD3,4\n", "dxyview: line 1: malformed M command: line feed at byte 5 (lines end with CR LF)\n"},
-      {"H\r\n" + std::string(MAX_LINE_BYTES + 1, '1') + "\r\n", "dxyview: line 2: line longer than 65536 bytes\n"},
+      {"H\r\n" + std::string(dxygl::MAX_LINE_BYTES + 1, '1') + "\r\n", "dxyview: line 2: line longer than 65536 bytes\n"},
       {crlf_lines({"J1", "J9"}), "dxyview: line 2: malformed J command: pen holder 9 out of range 0 to 8\n"},
   };
   for (const FaultCase& c : cases) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "test_streams.h"
+#include "run_support.h"
 
 namespace dxyview {
 namespace {

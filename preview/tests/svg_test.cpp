@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "sinks/svg.h"
-#include "test_streams.h"
+#include "run_support.h"
 
 namespace dxyview {
 namespace {
@@ -168,7 +168,7 @@ TEST(AppendNumber, RoundsAndDropsTrailingZeros) {
   };
   for (const auto& [value, decimals, text] : cases) {
     std::string out;
-    append_number(out, value, decimals);
+    dxygl::append_number(out, value, decimals);
     EXPECT_EQ(out, text) << value;
   }
 }

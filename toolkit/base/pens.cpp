@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace dxyview {
+namespace dxygl {
 namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -134,4 +134,4 @@ std::optional<Sheet> parse_paper(std::string_view text) {
   return std::nullopt;
 }
 
-}  // namespace dxyview
+}  // namespace dxygl

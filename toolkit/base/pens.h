@@ -10,7 +10,7 @@
 #include "reader/command.h"
 #include "sinks/svg.h"
 
-namespace dxyview {
+namespace dxygl {
 
 inline constexpr int COLOUR_COUNT = 8;
 
@@ -62,4 +62,4 @@ bool apply_ink_option(std::string_view text, std::array<PenInk, MAX_HOLDER + 1>&
 // A4 or A3, portrait unless "L" or "-landscape" follows: A4, A4L, A3-landscape.
 std::optional<Sheet> parse_paper(std::string_view text);
 
-}  // namespace dxyview
+}  // namespace dxygl

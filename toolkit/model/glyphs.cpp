@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace dxyview {
+namespace dxygl {
 namespace {
 
 constexpr int FONT_ORIGIN = 'R';
@@ -39,4 +39,4 @@ const Glyph* stroke_glyph(unsigned char c) {
   return &glyphs[c - FIRST_GLYPH];
 }
 
-}  // namespace dxyview
+}  // namespace dxygl

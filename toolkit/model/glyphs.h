@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dxyview {
+namespace dxygl {
 
 // Font units: x grows to the right from the glyph's centre, y grows
 // downwards; capitals stand on GLYPH_BASELINE and reach up to GLYPH_CAP_TOP.
@@ -33,4 +33,4 @@ std::string_view simplex_glyph(unsigned char c);
 // characters and bytes from 0x7F up).
 const Glyph* stroke_glyph(unsigned char c);
 
-}  // namespace dxyview
+}  // namespace dxygl

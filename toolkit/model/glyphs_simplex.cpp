@@ -9,7 +9,7 @@
 
 #include "model/glyphs.h"
 
-namespace dxyview {
+namespace dxygl {
 namespace {
 
 // Indexed by character code less 0x20.
@@ -117,4 +117,4 @@ std::string_view simplex_glyph(unsigned char c) {
   return c >= 0x20 && c < 0x7F ? SIMPLEX[c - 0x20] : std::string_view();
 }
 
-}  // namespace dxyview
+}  // namespace dxygl

@@ -6,7 +6,7 @@
 
 #include "model/glyphs.h"
 
-namespace dxyview {
+namespace dxygl {
 namespace {
 
 constexpr int FULL_TURN_DEGREES = 360;
@@ -222,4 +222,4 @@ void Plotter::execute(const Command& command, int64_t line_number) {
   }
 }
 
-}  // namespace dxyview
+}  // namespace dxygl

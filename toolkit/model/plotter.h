@@ -7,7 +7,7 @@
 
 #include "reader/command.h"
 
-namespace dxyview {
+namespace dxygl {
 
 inline constexpr double MM_PER_STEP = 0.025;
 
@@ -118,4 +118,4 @@ class Plotter {
   Statistics stats_;
 };
 
-}  // namespace dxyview
+}  // namespace dxygl

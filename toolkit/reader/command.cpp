@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-namespace dxyview {
+namespace dxygl {
 namespace {
 
 constexpr char ESC = '\x1b';
@@ -298,4 +298,4 @@ bool parse_command(std::string_view line, Command& command, std::string& error) 
   return false;
 }
 
-}  // namespace dxyview
+}  // namespace dxygl

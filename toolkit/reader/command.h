@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dxyview {
+namespace dxygl {
 
 enum class CommandKind : uint8_t {
   empty,          // CR LF alone
@@ -46,4 +46,4 @@ struct Command {
 // error to a message that names the fault (the caller adds the line number).
 bool parse_command(std::string_view line, Command& command, std::string& error);
 
-}  // namespace dxyview
+}  // namespace dxygl

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace dxyview {
+namespace dxygl {
 namespace {
 
 bool is_print_letter(char c) { return c == 'P' || c == 'p'; }
@@ -109,4 +109,4 @@ bool LineReader::next(StreamLine& line) {
   }
 }
 
-}  // namespace dxyview
+}  // namespace dxygl

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dxyview {
+namespace dxygl {
 
 // A longer line is reported as too long and skipped, which keeps the memory
 // of the reader bounded whatever the input holds.
@@ -48,4 +48,4 @@ class LineReader {
   int64_t number_ = 0;
 };
 
-}  // namespace dxyview
+}  // namespace dxygl

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-namespace dxyview {
+namespace dxygl {
 namespace {
 
 std::string mm(double steps, int decimals) {
@@ -81,4 +81,4 @@ void write_statistics(std::ostream& out, const Statistics& stats, const Speeds& 
       << number(speeds.pen_change_s, 2) << " s a pen change, " << number(speeds.stroke_s, 3) << " s a stroke\n";
 }
 
-}  // namespace dxyview
+}  // namespace dxygl

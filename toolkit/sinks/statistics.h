@@ -7,7 +7,7 @@
 #include "model/plotter.h"
 #include "sinks/svg.h"
 
-namespace dxyview {
+namespace dxygl {
 
 // Defaults for a desk-top A3 pen plotter of this class: fibre-tip pens draw
 // well at up to about 180 mm/s, the raised pen moves at the carriage's full
@@ -26,4 +26,4 @@ double estimated_seconds(const Statistics& stats, const Speeds& speeds);
 void write_statistics(std::ostream& out, const Statistics& stats, const Speeds& speeds,
                       const std::optional<Sheet>& paper);
 
-}  // namespace dxyview
+}  // namespace dxygl

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <iterator>
 
-namespace dxyview {
+namespace dxygl {
 namespace {
 
 // "B" gives the length of one dash pattern in 0.1 mm.
@@ -252,4 +252,4 @@ bool SvgWriter::finish(std::ostream& out) {
   return true;
 }
 
-}  // namespace dxyview
+}  // namespace dxygl

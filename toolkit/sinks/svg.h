@@ -15,7 +15,7 @@
 #include "reader/command.h"
 #include "model/plotter.h"
 
-namespace dxyview {
+namespace dxygl {
 
 struct Sheet {
   std::string name;
@@ -100,4 +100,4 @@ class SvgWriter : public PlotSink {
   double extent_half_width_ = 0;  // the widest pen's half width, in steps
 };
 
-}  // namespace dxyview
+}  // namespace dxygl

@@ -1,4 +1,4 @@
-// Helpers shared by the dxyview tests.
+// Helpers shared by the toolkit's tests and the programs' tests.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 
 #include "model/plotter.h"
 
-namespace dxyview::test {
+namespace dxygl::test {
 
 // The lines, each ended by CR LF as the converter ends them.
 std::string crlf_lines(std::initializer_list<std::string_view> lines);
@@ -31,16 +31,6 @@ class TrickleBuffer : public std::streambuf {
   size_t bytes_per_read_;
 };
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs dxyview with the arguments after the program name and input on its
-// standard input.
-RunResult run(std::vector<std::string> args, const std::string& input = "");
-
 // Every pen motion as the plotter reports it.
 struct Motion {
   bool down;
@@ -60,10 +50,4 @@ class RecordingSink : public PlotSink {
 // fails the test on a line that does not parse.
 void plot_lines(Plotter& plotter, std::initializer_list<std::string_view> lines);
 
-// The path data ("d" attributes) of an SVG document, in document order.
-std::vector<std::string> path_data(const std::string& svg);
-
-// The value of attribute name in the first element named element.
-std::string attribute(const std::string& svg, std::string_view element, std::string_view name);
-
-}  // namespace dxyview::test
+}  // namespace dxygl::test

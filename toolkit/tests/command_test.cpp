@@ -2,7 +2,7 @@
 
 #include "reader/command.h"
 
-namespace dxyview {
+namespace dxygl {
 namespace {
 
 struct NumbersCase {
@@ -129,4 +129,4 @@ TEST(ParseCommand, NamesTheFaultOfABadLine) {
 }
 
 }  // namespace
-}  // namespace dxyview
+}  // namespace dxygl

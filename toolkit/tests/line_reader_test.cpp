@@ -5,7 +5,7 @@
 #include "reader/line_reader.h"
 #include "test_streams.h"
 
-namespace dxyview {
+namespace dxygl {
 namespace {
 
 struct Expected {
@@ -103,4 +103,4 @@ TEST(LineReader, LineOfExactlyTheLimitIsNoOverlongLine) {
 }
 
 }  // namespace
-}  // namespace dxyview
+}  // namespace dxygl

@@ -5,7 +5,7 @@
 #include "model/plotter.h"
 #include "test_streams.h"
 
-namespace dxyview {
+namespace dxygl {
 namespace {
 
 using test::Motion;
@@ -207,4 +207,4 @@ TEST(Plotter, ControlCharacterDrawsNothingButTakesItsCell) {
 }
 
 }  // namespace
-}  // namespace dxyview
+}  // namespace dxygl
