@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "sinks/svg.h"
 #include "run_support.h"
 
 namespace dxyview {
@@ -157,20 +156,6 @@ TEST(SvgWriter, EmptyStreamGivesASmallEmptySheet) {
   EXPECT_EQ(attribute(svg, "svg", "viewBox"), "-5 -5 10 10");
   EXPECT_TRUE(path_data(svg).empty());
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
-}
-
-TEST(AppendNumber, RoundsAndDropsTrailingZeros) {
-  const std::tuple<double, int, const char*> cases[] = {
-      {0, 2, "0"},          {12, 2, "12"},       {12.5, 2, "12.5"},   {-3.025, 3, "-3.025"},
-      {70.7106, 2, "70.71"}, {-0.001, 2, "0"},    {0.05, 2, "0.05"},   {1e-17, 2, "0"},
-      {-32768, 2, "-32768"}, {2.999, 2, "3"},     {0.1, 3, "0.1"},    {-0.0, 1, "0"},
-      {70.71, 1, "70.7"},
-  };
-  for (const auto& [value, decimals, text] : cases) {
-    std::string out;
-    dxygl::append_number(out, value, decimals);
-    EXPECT_EQ(out, text) << value;
-  }
 }
 
 }  // namespace

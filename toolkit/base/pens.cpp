@@ -1,17 +1,12 @@
 #include "base/pens.h"
 
 #include <charconv>
+#include <iterator>
+
+#include "base/ascii.h"
 
 namespace dxygl {
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lower(c);
-  return out;
-}
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
@@ -20,13 +15,12 @@ bool parse_positive(std::string_view text, double& value) {
   return result.ec == std::errc() && result.ptr == text.data() + text.size() && value > 0;
 }
 
-struct PaperSize {
-  std::string_view name;
-  double short_mm;
-  double long_mm;
-};
-
-constexpr PaperSize PAPERS[] = {{"a4", 210, 297}, {"a3", 297, 420}};
+constexpr double DASHED[] = {0.7, 0.3};
+constexpr double DOTTED[] = {0.1, 0.4};
+constexpr double DASH_DOT[] = {0.6, 0.15, 0.1, 0.15};
+constexpr double DASH_DOT_DOT[] = {0.5, 0.1, 0.1, 0.1, 0.1, 0.1};
+constexpr double LONG_DASH[] = {0.85, 0.15};
+constexpr double SHORT_DASH[] = {0.25, 0.25};
 
 }  // namespace
 
@@ -45,8 +39,8 @@ bool parse_pen_table(std::string_view digits, PenTable& table, std::string& erro
   return true;
 }
 
-std::array<PenInk, MAX_HOLDER + 1> inks_for(const PenTable& table, double width_mm) {
-  std::array<PenInk, MAX_HOLDER + 1> inks;
+HolderInks inks_for(const PenTable& table, double width_mm) {
+  HolderInks inks;
   for (int holder = 1; holder <= MAX_HOLDER; ++holder) {
     inks[static_cast<size_t>(holder)] = {std::string(KMF_COLOURS[static_cast<size_t>(holder - 1)].value), width_mm};
   }
@@ -66,7 +60,7 @@ int first_holder(const PenTable& table) {
 }
 
 std::optional<std::string> parse_colour(std::string_view text) {
-  const std::string name = lowered(text);
+  const std::string name = ascii_lowered(text);
   for (const NamedColour& colour : KMF_COLOURS) {
     if (name == colour.name) return std::string(colour.value);
   }
@@ -78,7 +72,7 @@ std::optional<std::string> parse_colour(std::string_view text) {
   return std::string{'#', name[1], name[1], name[2], name[2], name[3], name[3]};
 }
 
-bool apply_ink_option(std::string_view text, std::array<PenInk, MAX_HOLDER + 1>& inks, std::string& error) {
+bool apply_ink_option(std::string_view text, HolderInks& inks, std::string& error) {
   while (!text.empty()) {
     const size_t comma = text.find(',');
     const std::string_view item = text.substr(0, comma);
@@ -117,21 +111,16 @@ bool apply_ink_option(std::string_view text, std::array<PenInk, MAX_HOLDER + 1>&
   return true;
 }
 
-std::optional<Sheet> parse_paper(std::string_view text) {
-  const std::string name = lowered(text);
-  for (const PaperSize& paper : PAPERS) {
-    if (name.compare(0, paper.name.size(), paper.name) != 0) continue;
-    const std::string rest = name.substr(paper.name.size());
-    std::string upper_name(paper.name);
-    upper_name[0] = 'A';
-    if (rest.empty() || rest == "p" || rest == "-portrait") {
-      return Sheet{upper_name + " portrait", paper.short_mm, paper.long_mm};
-    }
-    if (rest == "l" || rest == "-landscape") {
-      return Sheet{upper_name + " landscape", paper.long_mm, paper.short_mm};
-    }
+std::span<const double> dash_pattern(int line_type) {
+  switch (line_type < 0 ? -line_type : line_type) {
+    case 1: return {DASHED, std::size(DASHED)};
+    case 2: return {DOTTED, std::size(DOTTED)};
+    case 3: return {DASH_DOT, std::size(DASH_DOT)};
+    case 4: return {DASH_DOT_DOT, std::size(DASH_DOT_DOT)};
+    case 5: return {LONG_DASH, std::size(LONG_DASH)};
+    case 6: return {SHORT_DASH, std::size(SHORT_DASH)};
+    default: return {};
   }
-  return std::nullopt;
 }
 
 }  // namespace dxygl

@@ -1,16 +1,26 @@
 // Pen holders and their inks: the default inks, kmf2pl's pen table, colour
-// names and the sheets that can be named.
+// names, and how the line types are dashed.
 #pragma once
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "reader/command.h"
-#include "sinks/svg.h"
+#include "base/units.h"
 
 namespace dxygl {
+
+inline constexpr double DEFAULT_PEN_WIDTH_MM = 0.3;
+
+struct PenInk {
+  std::string colour = "#000000";
+  double width_mm = DEFAULT_PEN_WIDTH_MM;
+};
+
+// By holder; holder 0 holds no pen.
+using HolderInks = std::array<PenInk, MAX_HOLDER + 1>;
 
 inline constexpr int COLOUR_COUNT = 8;
 
@@ -33,8 +43,6 @@ inline constexpr std::array<NamedColour, COLOUR_COUNT> KMF_COLOURS = {{
     {"white", "#c8c8c8"},
 }};
 
-inline constexpr double DEFAULT_PEN_WIDTH_MM = 0.3;
-
 // kmf2pl's pen table: the holder of each colour, colour 0 first.
 struct PenTable {
   std::array<int, COLOUR_COUNT> holder_of_colour{1, 2, 3, 4, 5, 6, 7, 8};
@@ -47,7 +55,7 @@ bool parse_pen_table(std::string_view digits, PenTable& table, std::string& erro
 // The ink of every holder: a holder shows the colour that the table puts in
 // it (the lowest such colour when it is named twice), else the colour that
 // the default table puts there.
-std::array<PenInk, MAX_HOLDER + 1> inks_for(const PenTable& table, double width_mm);
+HolderInks inks_for(const PenTable& table, double width_mm);
 
 // The pen in the carriage before the first "J": white's, as the converter
 // assumes after "^IN"; 0 when white's holder is no holder 1 to 8.
@@ -57,9 +65,13 @@ int first_holder(const PenTable& table);
 std::optional<std::string> parse_colour(std::string_view text);
 
 // "H=COLOUR[:WIDTH]", several separated by commas.
-bool apply_ink_option(std::string_view text, std::array<PenInk, MAX_HOLDER + 1>& inks, std::string& error);
+bool apply_ink_option(std::string_view text, HolderInks& inks, std::string& error);
 
-// A4 or A3, portrait unless "L" or "-landscape" follows: A4, A4L, A3-landscape.
-std::optional<Sheet> parse_paper(std::string_view text);
+// "B" gives the length of one dash pattern in 0.1 mm.
+inline constexpr double STEPS_PER_LINE_SCALE = 0.1 / MM_PER_STEP;
+
+// The dash pattern of a line type as shares of one pattern length, on and
+// off in turn; empty for a solid line.
+std::span<const double> dash_pattern(int line_type);
 
 }  // namespace dxygl

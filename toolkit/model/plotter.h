@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/geometry.h"
+#include "base/units.h"
 #include "reader/command.h"
 
 namespace dxygl {
-
-inline constexpr double MM_PER_STEP = 0.025;
 
 // Until the stream sets them; "^IN" restores them.
 inline constexpr int DEFAULT_LINE_SCALE = 40;
@@ -23,33 +23,6 @@ inline constexpr int DEFAULT_CHORD_DEGREES = 5;
 // 16-bit limit when it was printed.
 inline constexpr int32_t LIKELY_WRAPPED = 24576;
 inline constexpr size_t WRAPPED_LINES_KEPT = 10;
-
-// Plotter steps, y pointing up.
-struct Point {
-  double x = 0;
-  double y = 0;
-};
-
-struct Bounds {
-  bool empty = true;
-  double min_x = 0;
-  double min_y = 0;
-  double max_x = 0;
-  double max_y = 0;
-
-  void add(Point p) {
-    if (empty) {
-      min_x = max_x = p.x;
-      min_y = max_y = p.y;
-      empty = false;
-      return;
-    }
-    if (p.x < min_x) min_x = p.x;
-    if (p.x > max_x) max_x = p.x;
-    if (p.y < min_y) min_y = p.y;
-    if (p.y > max_y) max_y = p.y;
-  }
-};
 
 struct InkStyle {
   int holder = 0;      // 0: no pen in the carriage

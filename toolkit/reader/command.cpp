@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "base/ascii.h"
+
 namespace dxygl {
 namespace {
 
@@ -12,7 +14,6 @@ constexpr int32_t NUMBER_MAX = 32767;
 // Sizes and slants beyond this draw nothing a sheet could hold.
 constexpr double DECIMAL_LIMIT = 1000;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A byte as a message shows it: printable ASCII as itself, else in hex.
@@ -185,7 +186,7 @@ bool print_text(std::string_view line, Command& command, std::string& error) {
 bool parse_caret(std::string_view line, Command& command, std::string& error) {
   const std::string name{line.substr(0, 3)};
   std::string key = name;
-  for (char& c : key) c = upper(c);
+  for (char& c : key) c = ascii_upper(c);
   ArgumentScanner args(line, 3);
   if (key == "^IN") {
     command.kind = CommandKind::initialise;
@@ -277,7 +278,7 @@ bool parse_command(std::string_view line, Command& command, std::string& error) 
     return true;
   }
   if (line[0] == '^') return parse_caret(line, command, error);
-  switch (upper(line[0])) {
+  switch (ascii_upper(line[0])) {
     case 'B': command.kind = CommandKind::line_scale; break;
     case 'H': command.kind = CommandKind::home; break;
     case 'L': command.kind = CommandKind::line_type; break;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/units.h"
+
 namespace dxygl {
 
 enum class CommandKind : uint8_t {
@@ -24,9 +26,6 @@ enum class CommandKind : uint8_t {
   slant,          // ^SL t, as a tangent
   print,          // P text, with ESC K ... ESC H around two-byte JIS codes
 };
-
-inline constexpr int MAX_HOLDER = 8;
-inline constexpr int MAX_LINE_TYPE = 6;
 
 struct PrintedChar {
   uint16_t code = 0;   // a byte, or a JIS X 0208 code (row byte * 256 + column byte)

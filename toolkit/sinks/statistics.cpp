@@ -4,20 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "base/number_text.h"
+#include "base/units.h"
+
 namespace dxygl {
 namespace {
 
-std::string mm(double steps, int decimals) {
-  std::string out;
-  append_number(out, steps * MM_PER_STEP, decimals);
-  return out;
-}
-
-std::string number(double v, int decimals) {
-  std::string out;
-  append_number(out, v, decimals);
-  return out;
-}
+std::string mm(double steps, int decimals) { return number_text(steps * MM_PER_STEP, decimals); }
+std::string number(double v, int decimals) { return number_text(v, decimals); }
 
 // h:mm:ss of a time in seconds, rounded to the second.
 std::string clock_time(double seconds) {
@@ -57,11 +51,7 @@ void write_statistics(std::ostream& out, const Statistics& stats, const Speeds& 
   }
   out << "characters: " << stats.characters << " (" << stats.characters_without_glyph << " without a glyph)\n";
   if (paper) {
-    // Compared in plotter steps, where the sheet's edges are whole numbers:
-    // a product in millimetres may round either way (x87 keeps it wider).
-    constexpr double STEPS_PER_MM = 40;
-    const bool fits = b.empty || (b.min_x >= 0 && b.min_y >= 0 && b.max_x <= paper->width_mm * STEPS_PER_MM &&
-                                  b.max_y <= paper->height_mm * STEPS_PER_MM);
+    const bool fits = fits_on(*paper, b);
     out << "sheet: " << paper->name << ' ' << number(paper->width_mm, 1) << " x " << number(paper->height_mm, 1)
         << " mm, " << (fits ? "the drawing fits" : "the drawing runs off the sheet") << '\n';
   }

@@ -4,8 +4,8 @@
 #include <optional>
 #include <ostream>
 
+#include "base/sheet.h"
 #include "model/plotter.h"
-#include "sinks/svg.h"
 
 namespace dxygl {
 

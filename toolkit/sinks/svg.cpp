@@ -1,29 +1,19 @@
 #include "sinks/svg.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdint>
-#include <iterator>
+
+#include "base/number_text.h"
+#include "base/units.h"
 
 namespace dxygl {
 namespace {
 
-// "B" gives the length of one dash pattern in 0.1 mm.
-constexpr double STEPS_PER_LINE_SCALE = 0.1 / MM_PER_STEP;
 constexpr double TRAVEL_WIDTH_MM = 0.1;
 constexpr double TRAVEL_DASH_MM = 0.5;
 constexpr std::string_view TRAVEL_COLOUR = "#ff8000";
 constexpr std::string_view SHEET_COLOUR = "#ffffff";
 // The sheet of an empty drawing, around the origin.
 constexpr double EMPTY_SHEET_MM = 10;
-
-constexpr double DASHED[] = {0.7, 0.3};
-constexpr double DOTTED[] = {0.1, 0.4};
-constexpr double DASH_DOT[] = {0.6, 0.15, 0.1, 0.15};
-constexpr double DASH_DOT_DOT[] = {0.5, 0.1, 0.1, 0.1, 0.1, 0.1};
-constexpr double LONG_DASH[] = {0.85, 0.15};
-constexpr double SHORT_DASH[] = {0.25, 0.25};
 
 void append_mm(std::string& out, double mm) { append_number(out, mm, 3); }
 // A tenth of a step is 2.5 micrometres, far below what a pen shows.
@@ -39,78 +29,6 @@ void append_point(std::string& out, char op, Point p) {
 bool same_point(Point a, Point b) { return a.x == b.x && a.y == b.y; }
 
 }  // namespace
-
-std::span<const double> dash_pattern(int line_type) {
-  switch (line_type < 0 ? -line_type : line_type) {
-    case 1: return {DASHED, std::size(DASHED)};
-    case 2: return {DOTTED, std::size(DOTTED)};
-    case 3: return {DASH_DOT, std::size(DASH_DOT)};
-    case 4: return {DASH_DOT_DOT, std::size(DASH_DOT_DOT)};
-    case 5: return {LONG_DASH, std::size(LONG_DASH)};
-    case 6: return {SHORT_DASH, std::size(SHORT_DASH)};
-    default: return {};
-  }
-}
-
-void append_number(std::string& out, double v, int decimals) {
-  char digits[24];
-  // Most coordinates are whole steps.
-  if (v == std::trunc(v) && std::abs(v) < 1e15) {
-    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(v)).ptr;
-    out.append(digits, end);
-    return;
-  }
-  int64_t scale = 1;
-  for (int i = 0; i < decimals; ++i) scale *= 10;
-  int64_t n = std::llround(v * static_cast<double>(scale));
-  if (n < 0) {
-    out += '-';
-    n = -n;
-  }
-  auto end = std::to_chars(digits, digits + sizeof digits, n / scale).ptr;
-  out.append(digits, end);
-  int64_t fraction = n % scale;
-  if (fraction == 0) return;
-  int places = decimals;
-  while (fraction % 10 == 0) {
-    fraction /= 10;
-    --places;
-  }
-  end = std::to_chars(digits, digits + sizeof digits, fraction).ptr;
-  out += '.';
-  out.append(static_cast<size_t>(places - (end - digits)), '0');
-  out.append(digits, end);
-}
-
-void SpillText::settle() {
-  if (text_.size() < SPILL_BYTES || no_file_) return;
-  if (!file_) {
-    file_.reset(std::tmpfile());
-    if (!file_) {
-      no_file_ = true;
-      return;
-    }
-  }
-  if (std::fwrite(text_.data(), 1, text_.size(), file_.get()) != text_.size()) {
-    // Part of the text may be in the file: the whole is lost.
-    failed_ = true;
-    no_file_ = true;
-    return;
-  }
-  spilled_ = true;
-  text_.clear();
-}
-
-void SpillText::write_to(std::ostream& out) {
-  if (spilled_) {
-    std::fflush(file_.get());
-    std::rewind(file_.get());
-    char chunk[1 << 16];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file_.get())) > 0) out.write(chunk, static_cast<std::streamsize>(got));
-  }
-  out << text_;
-}
 
 SvgWriter::SvgWriter(SvgOptions options) : options_(std::move(options)) {}
 

@@ -3,69 +3,23 @@
 // millimetres and turns the y axis downwards.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <ostream>
-#include <span>
-#include <string>
 
-#include "reader/command.h"
+#include "base/geometry.h"
+#include "base/pens.h"
+#include "base/sheet.h"
 #include "model/plotter.h"
+#include "sinks/spill_text.h"
 
 namespace dxygl {
-
-struct Sheet {
-  std::string name;
-  double width_mm = 0;  // along the plotter's x axis
-  double height_mm = 0;
-};
-
-struct PenInk {
-  std::string colour = "#000000";
-  double width_mm = 0.3;
-};
 
 struct SvgOptions {
   std::optional<Sheet> paper;  // none: the drawing's extent and a margin
   double margin_mm = 5;
-  bool travel = false;                      // overlay the pen-up travel
-  std::array<PenInk, MAX_HOLDER + 1> inks;  // by holder; holder 0 holds no pen
-};
-
-// The dash pattern of a line type as shares of one pattern length, on and
-// off in turn; empty for a solid line.
-std::span<const double> dash_pattern(int line_type);
-
-// Appends v rounded to the given number of decimals, trailing zeros dropped.
-void append_number(std::string& out, double v, int decimals);
-
-// Text that is kept in a temporary file once it grows, so that a large plot
-// costs disk rather than memory.  Stays in memory when no temporary file can
-// be had.
-class SpillText {
- public:
-  std::string& text() { return text_; }
-  bool empty() const { return text_.empty() && !spilled_; }
-  // True when the temporary file failed and the text is lost.
-  bool failed() const { return failed_; }
-  // Moves the text to the file once it is large.
-  void settle();
-  void write_to(std::ostream& out);
-
- private:
-  struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  static constexpr size_t SPILL_BYTES = 1 << 20;
-
-  std::string text_;
-  std::unique_ptr<std::FILE, FileCloser> file_;
-  bool spilled_ = false;
-  bool no_file_ = false;
-  bool failed_ = false;
+  bool travel = false;  // overlay the pen-up travel
+  HolderInks inks;
 };
 
 class SvgWriter : public PlotSink {
