@@ -11,6 +11,7 @@
 #include "options.h"
 #include "reader/command.h"
 #include "reader/line_reader.h"
+#include "sinks/fan_out.h"
 #include "sinks/statistics.h"
 #include "sinks/svg.h"
 
@@ -18,13 +19,12 @@ namespace dxyview {
 
 using dxygl::Command;
 using dxygl::first_holder;
-using dxygl::InkStyle;
+using dxygl::FanOut;
 using dxygl::LineReader;
 using dxygl::MAX_LINE_BYTES;
 using dxygl::parse_command;
-using dxygl::PlotSink;
 using dxygl::Plotter;
-using dxygl::Point;
+using dxygl::StatisticsSink;
 using dxygl::StreamLine;
 using dxygl::SvgWriter;
 using dxygl::write_statistics;
@@ -34,12 +34,6 @@ namespace {
 constexpr std::string_view PROGRAM = "dxyview";
 // In lenient mode, warnings after this many are only counted.
 constexpr int64_t WARNINGS_SHOWN = 20;
-
-class NullSink : public PlotSink {
- public:
-  void draw(Point, Point, const InkStyle&) override {}
-  void travel(Point, Point) override {}
-};
 
 // The fault of a line, or an empty text when the line is a good command.
 std::string check_line(const StreamLine& line, Command& command) {
@@ -88,11 +82,13 @@ int run_dxyview(int argc, const char* const argv[], std::istream& in, std::ostre
   // No picture for --check, nor for --stats unless an output is named.
   const bool picture = !options.check && (!options.stats || options.output.has_value());
   const bool svg_to_stdout = picture && (!options.output || *options.output == "-");
-  NullSink null_sink;
   std::unique_ptr<SvgWriter> svg;
   if (picture) svg = std::make_unique<SvgWriter>(options.svg);
-  PlotSink& sink = svg ? static_cast<PlotSink&>(*svg) : null_sink;
-  Plotter plotter(sink, first_holder(options.pen_table));
+  FanOut sinks;
+  StatisticsSink statistics;
+  if (options.stats) sinks.add(statistics);
+  if (svg) sinks.add(*svg);
+  Plotter plotter(sinks, first_holder(options.pen_table));
 
   LineReader reader(*input->rdbuf());
   StreamLine line;
@@ -118,7 +114,7 @@ int run_dxyview(int argc, const char* const argv[], std::istream& in, std::ostre
   }
 
   if (options.stats) {
-    write_statistics(svg_to_stdout ? err : out, plotter.statistics(), options.speeds, options.svg.paper);
+    write_statistics(svg_to_stdout ? err : out, statistics.statistics(), options.speeds, options.svg.paper);
   }
   if (!svg) return EXIT_OK;
   if (svg_to_stdout) {

@@ -21,7 +21,70 @@ std::string clock_time(double seconds) {
   return text;
 }
 
+double distance(Point a, Point b) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+bool likely_wrapped(int32_t v) { return v >= LIKELY_WRAPPED || v <= -LIKELY_WRAPPED; }
+
 }  // namespace
+
+void StatisticsSink::command(const Command& command, int64_t line_number) {
+  if (command.kind == CommandKind::empty) {
+    ++stats_.empty_lines;
+    return;
+  }
+  ++stats_.commands;
+  switch (command.kind) {
+    case CommandKind::move:
+    case CommandKind::relative_move:
+    case CommandKind::draw:
+    case CommandKind::circle:
+      note_wrapped_numbers(command, line_number);
+      break;
+    default:
+      break;
+  }
+}
+
+void StatisticsSink::note_wrapped_numbers(const Command& command, int64_t line_number) {
+  const auto& n = command.numbers;
+  int64_t points = 0;
+  if (command.kind == CommandKind::circle) {
+    if (likely_wrapped(n[0]) || likely_wrapped(n[1]) || likely_wrapped(n[2])) points = 1;
+  } else {
+    for (size_t i = 0; i + 1 < n.size(); i += 2) {
+      if (likely_wrapped(n[i]) || likely_wrapped(n[i + 1])) ++points;
+    }
+  }
+  if (points == 0) return;
+  stats_.wrapped_points += points;
+  ++stats_.wrapped_line_count;
+  if (stats_.wrapped_lines.size() < WRAPPED_LINES_KEPT) stats_.wrapped_lines.push_back(line_number);
+}
+
+void StatisticsSink::select_pen(int previous, int holder) {
+  ++stats_.pen_selections;
+  if (holder != previous) ++stats_.pen_changes;
+}
+
+void StatisticsSink::character(const Character& c) {
+  ++stats_.characters;
+  if (c.shape != CharacterShape::glyph) ++stats_.characters_without_glyph;
+  MotionSink::character(c);
+}
+
+void StatisticsSink::travel(Point from, Point to) { stats_.up_steps += distance(from, to); }
+
+void StatisticsSink::draw(Point from, Point to, const InkStyle& style) {
+  const double d = distance(from, to);
+  stats_.down_steps += d;
+  if (style.holder == 0) stats_.penless_down_steps += d;
+  stats_.ink.add(from);
+  stats_.ink.add(to);
+}
 
 double estimated_seconds(const Statistics& stats, const Speeds& speeds) {
   return stats.down_steps * MM_PER_STEP / speeds.down_mm_s + stats.up_steps * MM_PER_STEP / speeds.up_mm_s +

@@ -10,7 +10,7 @@
 #include "base/geometry.h"
 #include "base/pens.h"
 #include "base/sheet.h"
-#include "model/plotter.h"
+#include "model/motions.h"
 #include "sinks/spill_text.h"
 
 namespace dxygl {
@@ -22,12 +22,12 @@ struct SvgOptions {
   HolderInks inks;
 };
 
-class SvgWriter : public PlotSink {
+class SvgWriter : public MotionSink<SvgWriter> {
  public:
   explicit SvgWriter(SvgOptions options);
 
-  void draw(Point from, Point to, const InkStyle& style) override;
-  void travel(Point from, Point to) override;
+  void draw(Point from, Point to, const InkStyle& style);
+  void travel(Point from, Point to);
 
   // Writes the whole document; the sheet needs the drawing's extent, so
   // nothing is written before the last command has been carried out.

@@ -181,7 +181,7 @@ TEST(Plotter, CharactersAreDrawnSolidAndEachInTheNextCell) {
       EXPECT_EQ(m.style.line_type, 0);
     }
   }
-  EXPECT_EQ(plotter.statistics().characters, 2);
+  EXPECT_EQ(sink.shapes, (std::vector<CharacterShape>{CharacterShape::glyph, CharacterShape::glyph}));
 }
 
 TEST(Plotter, KanjiWithoutAGlyphIsABoxInsideItsCell) {
@@ -194,7 +194,7 @@ TEST(Plotter, KanjiWithoutAGlyphIsABoxInsideItsCell) {
   for (size_t i = 0; i < 5; ++i) expect_point(points[i], first_box[i].x, first_box[i].y);
   expect_point(points[5], 110, 10);
   expect_point(plotter.state().pen, 200, 0);
-  EXPECT_EQ(plotter.statistics().characters_without_glyph, 2);
+  EXPECT_EQ(sink.shapes, (std::vector<CharacterShape>{CharacterShape::box, CharacterShape::box}));
 }
 
 TEST(Plotter, ControlCharacterDrawsNothingButTakesItsCell) {
@@ -203,7 +203,7 @@ TEST(Plotter, ControlCharacterDrawsNothingButTakesItsCell) {
   plot_lines(plotter, {"S2.50", "M0,0", "P\r", "P"});
   EXPECT_TRUE(drawn_points(sink.motions).empty());
   expect_point(plotter.state().pen, 100, 0);
-  EXPECT_EQ(plotter.statistics().characters, 1);
+  EXPECT_EQ(sink.shapes, (std::vector<CharacterShape>{CharacterShape::blank}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/motions.h"
 #include "model/plotter.h"
 
 namespace dxygl::test {
@@ -39,11 +40,17 @@ struct Motion {
   InkStyle style;
 };
 
-class RecordingSink : public PlotSink {
+// The pen motions and how each character was drawn.
+class RecordingSink : public MotionSink<RecordingSink> {
  public:
-  void draw(Point from, Point to, const InkStyle& style) override { motions.push_back({true, from, to, style}); }
-  void travel(Point from, Point to) override { motions.push_back({false, from, to, {}}); }
+  void draw(Point from, Point to, const InkStyle& style) { motions.push_back({true, from, to, style}); }
+  void travel(Point from, Point to) { motions.push_back({false, from, to, {}}); }
+  void character(const Character& c) override {
+    shapes.push_back(c.shape);
+    MotionSink::character(c);
+  }
   std::vector<Motion> motions;
+  std::vector<CharacterShape> shapes;
 };
 
 // Parses and executes the lines on a plotter whose first pen is holder 1;
