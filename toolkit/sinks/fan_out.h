@@ -12,6 +12,10 @@ class FanOut : public Sink {
  public:
   void add(Sink& sink) { sinks_.push_back(&sink); }
 
+  // The sink to feed: the one sink itself when only one was added, so that
+  // its events cost no second call; else the fan-out.
+  Sink& feed() { return sinks_.size() == 1 ? *sinks_[0] : *this; }
+
   void command(const Command& command, int64_t line_number) override {
     for (Sink* s : sinks_) s->command(command, line_number);
   }
