@@ -6,10 +6,19 @@
 
 namespace dxygl {
 
-// Appends v rounded to the given number of decimals, trailing zeros dropped.
+// The most that put_number writes: a sign, 19 digits, a point, and up to
+// MAX_DECIMALS decimals.
+inline constexpr int MAX_DECIMALS = 6;
+inline constexpr int MAX_NUMBER_CHARS = 1 + 19 + 1 + MAX_DECIMALS;
+
+// Writes v rounded to the given number of decimals (at most MAX_DECIMALS),
+// trailing zeros dropped, at out; returns the end of what it wrote.
+char* put_number(char* out, double v, int decimals);
+
+// Appends v as put_number writes it.
 void append_number(std::string& out, double v, int decimals);
 
-// v as append_number writes it.
+// v as put_number writes it.
 std::string number_text(double v, int decimals);
 
 }  // namespace dxygl

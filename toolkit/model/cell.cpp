@@ -1,7 +1,6 @@
 #include "model/cell.h"
 
 #include "base/units.h"
-#include "model/arc_chords.h"
 #include "model/glyphs.h"
 
 namespace dxygl {
@@ -40,10 +39,11 @@ void box_stroke(const CellFrame& frame, std::vector<Point>& points, std::vector<
 }  // namespace
 
 CellFrame cell_frame(const PlotterState& state) {
-  double ax = 0;
-  double ay = 0;
-  unit_vector(90.0 * state.direction, ax, ay);
-  return {state.pen, ax, ay, state.slant, state.char_size_mm / MM_PER_STEP};
+  // The direction is a whole number of quarter turns, 0 to 3: its unit
+  // vector is exact, as unit_vector gives it.
+  constexpr Point QUARTER_TURNS[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  const Point along = QUARTER_TURNS[state.direction & 3];
+  return {state.pen, along.x, along.y, state.slant, state.char_size_mm / MM_PER_STEP};
 }
 
 CharacterShape character_strokes(PrintedChar code, const CellFrame& frame, std::vector<Point>& points,

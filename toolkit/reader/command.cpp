@@ -1,5 +1,6 @@
 #include "reader/command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -40,13 +41,17 @@ class ArgumentScanner {
     bool negative = false;
     if (i < line_.size() && (line_[i] == '-' || line_[i] == '+')) negative = line_[i++] == '-';
     const size_t digits = i;
-    int64_t n = 0;
-    while (i < line_.size() && is_digit(line_[i])) {
-      if (n <= NUMBER_MAX + 1) n = n * 10 + (line_[i] - '0');  // past the range it need not grow
-      ++i;
+    // Past the range the magnitude need not grow: it stays at one beyond
+    // the largest that either sign allows.
+    constexpr uint32_t BEYOND_RANGE = -NUMBER_MIN + 1;
+    uint32_t magnitude = 0;
+    for (; i < line_.size(); ++i) {
+      const uint32_t digit = static_cast<uint32_t>(static_cast<unsigned char>(line_[i])) - '0';
+      if (digit > 9) break;
+      magnitude = std::min(magnitude * 10 + digit, BEYOND_RANGE);
     }
     if (i == digits) return expected_number(error);
-    if (negative) n = -n;
+    const int64_t n = negative ? -int64_t{magnitude} : int64_t{magnitude};
     if (n < NUMBER_MIN || n > NUMBER_MAX) {
       error = "number out of range" + at_byte(pos_);
       return false;

@@ -21,12 +21,6 @@ std::string clock_time(double seconds) {
   return text;
 }
 
-double distance(Point a, Point b) {
-  const double dx = b.x - a.x;
-  const double dy = b.y - a.y;
-  return std::sqrt(dx * dx + dy * dy);
-}
-
 bool likely_wrapped(int32_t v) { return v >= LIKELY_WRAPPED || v <= -LIKELY_WRAPPED; }
 
 }  // namespace
@@ -74,16 +68,6 @@ void StatisticsSink::character(const Character& c) {
   ++stats_.characters;
   if (c.shape != CharacterShape::glyph) ++stats_.characters_without_glyph;
   MotionSink::character(c);
-}
-
-void StatisticsSink::travel(Point from, Point to) { stats_.up_steps += distance(from, to); }
-
-void StatisticsSink::draw(Point from, Point to, const InkStyle& style) {
-  const double d = distance(from, to);
-  stats_.down_steps += d;
-  if (style.holder == 0) stats_.penless_down_steps += d;
-  stats_.ink.add(from);
-  stats_.ink.add(to);
 }
 
 double estimated_seconds(const Statistics& stats, const Speeds& speeds) {

@@ -1,6 +1,7 @@
 // The figures of a stream and the estimate of its plotting time.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -45,11 +46,23 @@ class StatisticsSink : public MotionSink<StatisticsSink> {
   void select_pen(int previous, int holder) override;
   void character(const Character& c) override;
 
-  void travel(Point from, Point to);
+  // Defined here so that the motions of an event are measured inline.
+  void travel(Point from, Point to) { stats_.up_steps += distance(from, to); }
   void lower() { ++stats_.strokes; }
-  void draw(Point from, Point to, const InkStyle& style);
+  void draw(Point from, Point to, const InkStyle& style) {
+    const double d = distance(from, to);
+    stats_.down_steps += d;
+    if (style.holder == 0) stats_.penless_down_steps += d;
+    stats_.ink.add(from);
+    stats_.ink.add(to);
+  }
 
  private:
+  static double distance(Point a, Point b) {
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+  }
   void note_wrapped_numbers(const Command& command, int64_t line_number);
 
   Statistics stats_;

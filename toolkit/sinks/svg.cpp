@@ -17,13 +17,19 @@ constexpr double EMPTY_SHEET_MM = 10;
 
 void append_mm(std::string& out, double mm) { append_number(out, mm, 3); }
 // A tenth of a step is 2.5 micrometres, far below what a pen shows.
-void append_steps(std::string& out, double steps) { append_number(out, steps, 1); }
+constexpr int STEP_DECIMALS = 1;
+void append_steps(std::string& out, double steps) { append_number(out, steps, STEP_DECIMALS); }
 
+// "M" or "L" and the point: written whole into a buffer of its own and
+// appended at once, since path data is most of the document.
 void append_point(std::string& out, char op, Point p) {
-  out += op;
-  append_steps(out, p.x);
-  out += ' ';
-  append_steps(out, p.y);
+  char text[2 + 2 * MAX_NUMBER_CHARS];
+  char* end = text;
+  *end++ = op;
+  end = put_number(end, p.x, STEP_DECIMALS);
+  *end++ = ' ';
+  end = put_number(end, p.y, STEP_DECIMALS);
+  out.append(text, static_cast<size_t>(end - text));
 }
 
 bool same_point(Point a, Point b) { return a.x == b.x && a.y == b.y; }
