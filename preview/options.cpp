@@ -1,7 +1,8 @@
 #include "options.h"
 
-#include <charconv>
 #include <vector>
+
+#include "base/number_text.h"
 
 namespace dxyview {
 
@@ -49,9 +50,7 @@ constexpr std::string_view USAGE =
     "Exit status: 0 on success, 1 on an error, which names the line of the stream.\n";
 
 bool parse_number(std::string_view text, double& value, bool allow_zero) {
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  return result.ec == std::errc() && result.ptr == text.data() + text.size() &&
-         (value > 0 || (allow_zero && value == 0));
+  return dxygl::parse_finite(text, value) && (value > 0 || (allow_zero && value == 0));
 }
 
 class ArgumentList {

@@ -46,6 +46,20 @@ TEST(Statistics, SpeedsSetTheEstimate) {
       << r.out;
 }
 
+// Speeds far beyond any plotter's give figures, not a crash.
+TEST(Statistics, AbsurdSpeedsStillGiveAnEstimate) {
+  const test::RunResult fast = run({"--stats", "--down-speed", "1e300", "--up-speed=1e300"}, SMALL_STREAM);
+  ASSERT_EQ(fast.status, 0) << fast.err;
+  EXPECT_NE(fast.out.find("estimated time: 6.2 s (0:00:06) at 1e+300 mm/s pen down, 1e+300 mm/s pen up,"),
+            std::string::npos)
+      << fast.out;
+  const test::RunResult slow = run({"--stats", "--down-speed", "1e-300"}, SMALL_STREAM);
+  ASSERT_EQ(slow.status, 0) << slow.err;
+  EXPECT_NE(slow.out.find("estimated time: 3e+301 s (more than 31 million years) at 0 mm/s pen down"),
+            std::string::npos)
+      << slow.out;
+}
+
 TEST(Statistics, FlagsPointsThatLookWrappedAt16Bits) {
   const test::RunResult r =
       run({"--stats"}, crlf_lines({"M30000,100", "D-25000,5", "D1,2,-30000,3,-24576,1", "D24575,-24575",

@@ -4,16 +4,14 @@
 #include <iterator>
 
 #include "base/ascii.h"
+#include "base/number_text.h"
 
 namespace dxygl {
 namespace {
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
-bool parse_positive(std::string_view text, double& value) {
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  return result.ec == std::errc() && result.ptr == text.data() + text.size() && value > 0;
-}
+bool parse_positive(std::string_view text, double& value) { return parse_finite(text, value) && value > 0; }
 
 constexpr double DASHED[] = {0.7, 0.3};
 constexpr double DOTTED[] = {0.1, 0.4};

@@ -15,6 +15,9 @@ std::string number(double v, int decimals) { return number_text(v, decimals); }
 
 // h:mm:ss of a time in seconds, rounded to the second.
 std::string clock_time(double seconds) {
+  // Where the seconds would not fit their count (absurd speeds given).
+  constexpr double LONGEST_SHOWN = 1e15;
+  if (!(std::abs(seconds) < LONGEST_SHOWN)) return "more than 31 million years";
   const auto total = static_cast<long long>(std::llround(seconds));
   char text[40];
   std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
