@@ -13,6 +13,7 @@ namespace dxyview {
 
 struct ViewOptions {
   bool help = false;
+  bool version = false;
   std::string input = "-";            // "-": standard input
   std::optional<std::string> output;  // "-": standard output
   bool stats = false;
@@ -27,6 +28,10 @@ struct ViewOptions {
 // message in error on a bad command line.
 bool parse_options(int argc, const char* const argv[], ViewOptions& options, std::string& error);
 
-std::string_view usage_text();
+// The help text, made from the table of options.
+std::string usage_text();
+
+// "dxyview VERSION" and a line end.
+std::string version_text();
 
 }  // namespace dxyview

@@ -127,8 +127,8 @@ int run_dxyview(int argc, const char* const argv[], std::istream& in, std::ostre
   ViewOptions options;
   std::string error;
   if (!parse_options(argc, argv, options, error)) return usage_error(error, err);
-  if (options.help) {
-    out << usage_text();
+  if (options.help || options.version) {
+    out << (options.help ? usage_text() : version_text());
     return EXIT_OK;
   }
   std::ifstream file;

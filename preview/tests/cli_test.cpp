@@ -42,6 +42,13 @@ TEST(CommandLine, HelpShowsTheUsage) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST(CommandLine, VersionNamesTheProgramAndItsVersion) {
+  const test::RunResult r = run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "dxyview " DXYVIEW_VERSION "\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(CommandLine, BadArgumentsFailWithAMessage) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--frob"}, "unknown option \"--frob\""},
@@ -60,6 +67,10 @@ TEST(CommandLine, BadArgumentsFailWithAMessage) {
        "ink \"1=pink\": unknown colour (black, blue, red, magenta, green, cyan, yellow, white or #rrggbb)"},
       {{"--ink", "1=red:0"}, "ink \"1=red:0\": the width must be a positive number of mm"},
       {{"a", "b", "c"}, "too many arguments: \"c\""},
+      {{"--stats=x"}, "unknown option \"--stats=x\""},
+      {{"-hx"}, "unknown option \"-hx\""},
+      {{"--stats="}, "option --stats needs a value"},
+      {{"--version=2"}, "unknown option \"--version=2\""},
       {{"a", "b", "-o", "c"}, "two outputs named: \"c\" and \"b\""},
   };
   for (const auto& [args, message] : cases) {

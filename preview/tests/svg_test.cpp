@@ -113,6 +113,10 @@ TEST(SvgWriter, PenTableAndInksChooseTheColourOfAHolder) {
       // A holder that the table leaves empty keeps its default ink.
       {{"-C33"}, "J1", "#000000", "12"},
       {{"-W0.5"}, "J4", "#ff00ff", "20"},
+      // kmf2pl takes its options in either case, and so does dxyview.
+      {{"-c21"}, "J1", "#0000ff", "12"},
+      {{"-w", "0.5"}, "J4", "#ff00ff", "20"},
+      {{"--width=0.5"}, "J4", "#ff00ff", "20"},
       {{"--ink", "3=#123456:0.5"}, "J3", "#123456", "20"},
       {{"--ink=1=Red,2=#abc"}, "J2", "#aabbcc", "12"},
       {{"--ink", "5=white", "-W", "0.1"}, "J5", "#c8c8c8", "4"},
