@@ -102,33 +102,21 @@ void SvgWriter::travel(Point from, Point to) {
   extent_half_width_ = std::max(extent_half_width_, TRAVEL_WIDTH_MM / MM_PER_STEP / 2);
 }
 
-bool SvgWriter::finish(std::ostream& out) {
-  close_path();
-  if (body_.failed() || travel_.failed()) return false;
-  if (travel_points_ > 0) {
-    travel_.text() += "\"/>\n";
-    travel_points_ = 0;
-  }
-  // The sheet in millimetres, y up as on the plotter.
-  double left = 0;
-  double bottom = 0;
-  double width = 0;
-  double height = 0;
-  if (options_.paper) {
-    width = options_.paper->width_mm;
-    height = options_.paper->height_mm;
-  } else if (extent_.empty) {
-    left = bottom = -EMPTY_SHEET_MM / 2;
-    width = height = EMPTY_SHEET_MM;
-  } else {
-    const double border = extent_half_width_ * MM_PER_STEP + options_.margin_mm;
-    left = extent_.min_x * MM_PER_STEP - border;
-    bottom = extent_.min_y * MM_PER_STEP - border;
-    width = (extent_.max_x - extent_.min_x) * MM_PER_STEP + 2 * border;
-    height = (extent_.max_y - extent_.min_y) * MM_PER_STEP + 2 * border;
-  }
-  const double top = bottom + height;
+SvgWriter::SheetBox SvgWriter::sheet_box() const {
+  if (options_.paper) return {0, 0, options_.paper->width_mm, options_.paper->height_mm};
+  if (extent_.empty) return {-EMPTY_SHEET_MM / 2, -EMPTY_SHEET_MM / 2, EMPTY_SHEET_MM, EMPTY_SHEET_MM};
+  const double border = extent_half_width_ * MM_PER_STEP + options_.margin_mm;
+  return {extent_.min_x * MM_PER_STEP - border, extent_.min_y * MM_PER_STEP - border,
+          (extent_.max_x - extent_.min_x) * MM_PER_STEP + 2 * border,
+          (extent_.max_y - extent_.min_y) * MM_PER_STEP + 2 * border};
+}
 
+namespace {
+
+// The document's start: the sheet in millimetres, y turned down, and the
+// paper's white.
+std::string document_head(double left, double bottom, double width, double height) {
+  const double top = bottom + height;
   std::string head;
   head += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   head += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"";
@@ -154,21 +142,46 @@ bool SvgWriter::finish(std::ostream& out) {
   head += "\" fill=\"";
   head += SHEET_COLOUR;
   head += "\"/>\n";
+  return head;
+}
+
+// The start of a group drawn in plotter steps, y up; its tag left open.
+std::string steps_group() {
   std::string group = "<g transform=\"scale(";
   append_number(group, MM_PER_STEP, 3);
   group += ",-";
   append_number(group, MM_PER_STEP, 3);
   group += ")\" fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\"";
-  out << head << group << ">\n";
+  return group;
+}
+
+std::string travel_style() {
+  std::string style = " stroke=\"";
+  style += TRAVEL_COLOUR;
+  style += "\" stroke-width=\"";
+  append_steps(style, TRAVEL_WIDTH_MM / MM_PER_STEP);
+  style += "\" stroke-dasharray=\"";
+  append_steps(style, TRAVEL_DASH_MM / MM_PER_STEP);
+  style += '"';
+  return style;
+}
+
+}  // namespace
+
+bool SvgWriter::finish(std::ostream& out) {
+  close_path();
+  if (body_.failed() || travel_.failed()) return false;
+  if (travel_points_ > 0) {
+    travel_.text() += "\"/>\n";
+    travel_points_ = 0;
+  }
+  const SheetBox sheet = sheet_box();
+  const std::string group = steps_group();
+  out << document_head(sheet.left, sheet.bottom, sheet.width, sheet.height) << group << ">\n";
   body_.write_to(out);
   out << "</g>\n";
   if (!travel_.empty()) {
-    out << group << " stroke=\"" << TRAVEL_COLOUR << "\" stroke-width=\"";
-    std::string widths;
-    append_steps(widths, TRAVEL_WIDTH_MM / MM_PER_STEP);
-    widths += "\" stroke-dasharray=\"";
-    append_steps(widths, TRAVEL_DASH_MM / MM_PER_STEP);
-    out << widths << "\">\n";
+    out << group << travel_style() << ">\n";
     travel_.write_to(out);
     out << "</g>\n";
   }

@@ -36,8 +36,14 @@ class SvgWriter : public MotionSink<SvgWriter> {
   bool finish(std::ostream& out);
 
  private:
+  // The sheet in millimetres, y up as on the plotter.
+  struct SheetBox {
+    double left, bottom, width, height;
+  };
+
   void open_path(const InkStyle& style);
   void close_path();
+  SheetBox sheet_box() const;
 
   // Path data is split into elements of at most this many points.
   static constexpr size_t MAX_PATH_POINTS = 2000;
