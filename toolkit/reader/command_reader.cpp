@@ -4,6 +4,7 @@ namespace dxygl {
 
 LineResult CommandReader::next() {
   if (!lines_.next(line_)) return LineResult::end;
+  line_number_ = line_.number;
   if (line_.too_long) {
     fault_.message = "line longer than " + std::to_string(MAX_LINE_BYTES) + " bytes";
     return faulty(false);

@@ -36,7 +36,7 @@ class CommandReader {
 
   const Command& command() const { return command_; }
   // Of the last line read; 0 before the first.
-  int64_t line_number() const { return line_.number; }
+  int64_t line_number() const { return line_number_; }
   const LineFault& fault() const { return fault_; }
 
  private:
@@ -46,6 +46,7 @@ class CommandReader {
   StreamLine line_;
   Command command_;
   LineFault fault_;
+  int64_t line_number_ = 0;
 };
 
 }  // namespace dxygl
