@@ -6,7 +6,7 @@ namespace dxygl {
 struct Point {
   double x = 0;
   double y = 0;
-  bool operator==(const Point&) const = default;
+  auto operator<=>(const Point&) const = default;
 };
 
 struct Bounds {

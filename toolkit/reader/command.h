@@ -30,7 +30,7 @@ enum class CommandKind : uint8_t {
 struct PrintedChar {
   uint16_t code = 0;   // a byte, or a JIS X 0208 code (row byte * 256 + column byte)
   bool kanji = false;  // code is a JIS X 0208 code
-  bool operator==(const PrintedChar&) const = default;
+  auto operator<=>(const PrintedChar&) const = default;
 };
 
 // Reused from line to line, so that its vectors keep their storage.

@@ -9,6 +9,10 @@
 namespace dxygl::test {
 
 std::string crlf_lines(std::initializer_list<std::string_view> lines) {
+  return crlf_lines(std::vector<std::string_view>(lines));
+}
+
+std::string crlf_lines(const std::vector<std::string_view>& lines) {
   std::string out;
   for (std::string_view line : lines) {
     out += line;

@@ -15,6 +15,7 @@ namespace dxygl::test {
 
 // The lines, each ended by CR LF as the converter ends them.
 std::string crlf_lines(std::initializer_list<std::string_view> lines);
+std::string crlf_lines(const std::vector<std::string_view>& lines);
 
 // Hands out its text a few bytes per read, so that every line end and every
 // "P" falls across the reader's refills at some point.
