@@ -118,28 +118,30 @@ namespace {
 std::string document_head(double left, double bottom, double width, double height) {
   const double top = bottom + height;
   std::string head;
+  auto attribute = [&head](std::string_view name, double mm, std::string_view unit) {
+    head += ' ';
+    head += name;
+    head += "=\"";
+    append_mm(head, mm);
+    head += unit;
+    head += '"';
+  };
   head += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  head += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"";
-  append_mm(head, width);
-  head += "mm\" height=\"";
+  head += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
+  attribute("width", width, "mm");
+  attribute("height", height, "mm");
+  head += " viewBox=\"";
+  for (const double v : {left, -top, width}) {
+    append_mm(head, v);
+    head += ' ';
+  }
   append_mm(head, height);
-  head += "mm\" viewBox=\"";
-  append_mm(head, left);
-  head += ' ';
-  append_mm(head, -top);
-  head += ' ';
-  append_mm(head, width);
-  head += ' ';
-  append_mm(head, height);
-  head += "\">\n<rect x=\"";
-  append_mm(head, left);
-  head += "\" y=\"";
-  append_mm(head, -top);
-  head += "\" width=\"";
-  append_mm(head, width);
-  head += "\" height=\"";
-  append_mm(head, height);
-  head += "\" fill=\"";
+  head += "\">\n<rect";
+  attribute("x", left, "");
+  attribute("y", -top, "");
+  attribute("width", width, "");
+  attribute("height", height, "");
+  head += " fill=\"";
   head += SHEET_COLOUR;
   head += "\"/>\n";
   return head;
