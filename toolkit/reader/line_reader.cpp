@@ -57,6 +57,13 @@ bool LineReader::skip_rest_of_line() {
   }
 }
 
+bool LineReader::take(StreamLine& line, size_t length, size_t consumed) {
+  line.bytes = std::string_view(buffer_.data() + begin_, length);
+  line.number = ++number_;
+  begin_ += consumed;
+  return true;
+}
+
 bool LineReader::next(StreamLine& line) {
   if (skipping_ && !skip_rest_of_line()) return false;
   line = StreamLine{};
@@ -70,29 +77,15 @@ bool LineReader::next(StreamLine& line) {
         fill();
         continue;
       }
-      if (avail >= 3 && p[1] == '\r' && p[2] == '\n') {
-        line.bytes = std::string_view(p, 1);
-        line.number = ++number_;
-        begin_ += 3;
-        return true;
-      }
+      if (avail >= 3 && p[1] == '\r' && p[2] == '\n') return take(line, 1, 3);
       from = 2;
     }
-    const size_t start = scanned > from ? scanned : from;
-    const size_t at = find_crlf(p, start, avail);
-    if (at != std::string_view::npos && at <= MAX_LINE_BYTES) {
-      line.bytes = std::string_view(p, at);
-      line.number = ++number_;
-      begin_ += at + 2;
-      return true;
-    }
+    const size_t at = find_crlf(p, scanned > from ? scanned : from, avail);
+    if (at != std::string_view::npos && at <= MAX_LINE_BYTES) return take(line, at, at + 2);
     if (at != std::string_view::npos || avail >= MAX_LINE_BYTES + 2) {
-      line.bytes = std::string_view(p, MAX_LINE_BYTES);
-      line.number = ++number_;
       line.too_long = true;
-      begin_ += MAX_LINE_BYTES;
       skipping_ = true;
-      return true;
+      return take(line, MAX_LINE_BYTES, MAX_LINE_BYTES);
     }
     if (!at_end_) {
       // Keep one byte back: it may be the CR of a CR LF split by the read.
@@ -101,11 +94,8 @@ bool LineReader::next(StreamLine& line) {
       continue;
     }
     if (avail == 0) return false;
-    line.bytes = std::string_view(p, avail);
-    line.number = ++number_;
     line.terminated = false;
-    begin_ = end_;
-    return true;
+    return take(line, avail, avail);
   }
 }
 

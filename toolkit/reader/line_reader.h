@@ -36,6 +36,9 @@ class LineReader {
   bool fill();
   // Drops the rest of a too long line up to its CR LF.
   bool skip_rest_of_line();
+  // Hands out the next length bytes as a line and reads on consumed bytes
+  // further (the line and its end).
+  bool take(StreamLine& line, size_t length, size_t consumed);
 
   static constexpr size_t CHUNK_BYTES = 64 * 1024;
 
