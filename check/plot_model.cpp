@@ -2,25 +2,20 @@
 
 #include <string>
 
-#include "command.h"
-#include "pens.h"
-#include "plotter.h"
-#include "statistics.h"
+#include "base/sheet.h"
+#include "base/units.h"
+#include "model/plotter.h"
+#include "reader/command.h"
+#include "sinks/statistics.h"
 
 namespace kmf2pl::check {
 namespace {
 
-class NoPicture : public dxyview::PlotSink {
- public:
-  void draw(dxyview::Point, dxyview::Point, const dxyview::InkStyle&) override {}
-  void travel(dxyview::Point, dxyview::Point) override {}
-};
-
 constexpr std::string_view SHEET_NAMES[] = {"A4", "A4L", "A3", "A3L"};
-constexpr double STEPS_PER_MM = 1 / dxyview::MM_PER_STEP;
+constexpr double STEPS_PER_MM = 1 / dxygl::MM_PER_STEP;
 
 // Compared in plotter steps, where a sheet's edges are whole numbers.
-bool fits(const dxyview::Bounds& ink, const dxyview::Sheet& sheet) {
+bool fits(const dxygl::Bounds& ink, const dxygl::Sheet& sheet) {
   return ink.min_x >= 0 && ink.min_y >= 0 && ink.max_x <= sheet.width_mm * STEPS_PER_MM &&
          ink.max_y <= sheet.height_mm * STEPS_PER_MM;
 }
@@ -46,16 +41,16 @@ struct StreamModel::Model {
   }
 
   void execute(std::string_view line) {
-    if (!dxyview::parse_command(line, command, error)) {
+    if (!dxygl::parse_command(line, command, error)) {
       ++unread_lines;
       return;
     }
     plotter.execute(command, ++line_number);
   }
 
-  NoPicture sink;
-  dxyview::Plotter plotter;
-  dxyview::Command command;
+  dxygl::StatisticsSink sink;
+  dxygl::Plotter plotter;
+  dxygl::Command command;
   std::string error;
   std::string pending;  // the start of a line that the next bytes complete
   int64_t line_number = 0;
@@ -63,7 +58,7 @@ struct StreamModel::Model {
 };
 
 StreamModel::StreamModel(int first_holder)
-    : model_(std::make_unique<Model>(first_holder >= 1 && first_holder <= dxyview::MAX_HOLDER ? first_holder : 0)) {}
+    : model_(std::make_unique<Model>(first_holder >= 1 && first_holder <= dxygl::MAX_HOLDER ? first_holder : 0)) {}
 
 StreamModel::~StreamModel() = default;
 
@@ -79,20 +74,20 @@ void StreamModel::feed(std::string_view bytes) {
 }
 
 PlotFigures StreamModel::figures() const {
-  const dxyview::Statistics& stats = model_->plotter.statistics();
+  const dxygl::Statistics& stats = model_->sink.statistics();
   PlotFigures f;
   f.pen_changes = stats.pen_changes;
-  f.seconds = dxyview::estimated_seconds(stats, dxyview::Speeds{});
+  f.seconds = dxygl::estimated_seconds(stats, dxygl::Speeds{});
   f.unread_lines = model_->unread_lines;
   f.drawn = !stats.ink.empty;
   if (f.drawn) {
-    f.min_x_mm = stats.ink.min_x * dxyview::MM_PER_STEP;
-    f.min_y_mm = stats.ink.min_y * dxyview::MM_PER_STEP;
-    f.max_x_mm = stats.ink.max_x * dxyview::MM_PER_STEP;
-    f.max_y_mm = stats.ink.max_y * dxyview::MM_PER_STEP;
+    f.min_x_mm = stats.ink.min_x * dxygl::MM_PER_STEP;
+    f.min_y_mm = stats.ink.min_y * dxygl::MM_PER_STEP;
+    f.max_x_mm = stats.ink.max_x * dxygl::MM_PER_STEP;
+    f.max_y_mm = stats.ink.max_y * dxygl::MM_PER_STEP;
   }
   for (std::string_view name : SHEET_NAMES) {
-    const std::optional<dxyview::Sheet> sheet = dxyview::parse_paper(name);
+    const std::optional<dxygl::Sheet> sheet = dxygl::parse_paper(name);
     if (sheet && (!f.drawn || fits(stats.ink, *sheet))) f.sheets.push_back(sheet->name);
   }
   return f;
