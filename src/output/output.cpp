@@ -11,7 +11,7 @@ namespace kmf2pl {
 
 OutputChannel::OutputChannel()
     : buffer_(std::make_unique_for_overwrite<char[]>(FILE_BUFFERS * FILE_BUFFER_SIZE)), active_(buffer_.get()) {
-  poison_bytes(buffer_.get(), FILE_BUFFERS * FILE_BUFFER_SIZE);
+  poison_buffers();
 }
 
 OutputChannel::~OutputChannel() {
@@ -42,7 +42,7 @@ OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char
   writer_.forget_error();
   buffered_ = 0;
   active_ = buffer_.get();
-  poison_bytes(buffer_.get(), FILE_BUFFERS * FILE_BUFFER_SIZE);
+  poison_buffers();
   switch (kind) {
     case OUT_PRN:
       return open_device(devices.prn.c_str()) ? OpenStatus::ok : OpenStatus::failed;
@@ -85,7 +85,7 @@ void OutputChannel::open_capture(std::string& sink) {
   writer_.forget_error();
   buffered_ = 0;
   active_ = buffer_.get();
-  poison_bytes(buffer_.get(), FILE_BUFFERS * FILE_BUFFER_SIZE);
+  poison_buffers();
 }
 
 bool OutputChannel::abandoning() const { return *stop_requests_ >= 2; }
