@@ -20,21 +20,6 @@ struct PackedLine {
   PackedLine() = default;
   explicit PackedLine(PackedBytes b) : lo(b.bytes), size(b.size) {}
 
-  // The first size bytes of s, 16 at most.
-  static PackedLine from_text(const char* s, size_t size) {
-    PackedLine r;
-    for (size_t i = 0; i < size; ++i) {
-      const uint64_t b = static_cast<uint8_t>(s[i]);
-      if (i < 8) {
-        r.lo |= b << (8 * i);
-      } else {
-        r.hi |= b << (8 * (i - 8));
-      }
-    }
-    r.size = size;
-    return r;
-  }
-
   // a (1 to 8 bytes) followed by b, 16 bytes at most in all.
   static PackedLine join(PackedBytes a, const PackedLine& b) {
     const unsigned shift = static_cast<unsigned>(8 * a.size);  // 8 to 64

@@ -12,7 +12,7 @@ namespace kmf2pl {
 
 OutputChannel::OutputChannel()
     : buffer_(std::make_unique_for_overwrite<char[]>(FILE_BUFFERS * FILE_BUFFER_SIZE)), active_(buffer_.get()) {
-  poison_bytes(buffer_.get(), FILE_BUFFERS * FILE_BUFFER_SIZE);
+  poison_buffers();
 }
 
 OutputChannel::~OutputChannel() {
@@ -56,7 +56,7 @@ void OutputChannel::reset() {
   writer_.forget_error();
   buffered_ = 0;
   active_ = buffer_.get();
-  poison_bytes(buffer_.get(), FILE_BUFFERS * FILE_BUFFER_SIZE);
+  poison_buffers();
   sent_bytes_.store(0, std::memory_order_relaxed);
   sent_lines_.store(0, std::memory_order_relaxed);
 }

@@ -125,9 +125,10 @@ class OutputChannel {
   void make_room();
   // The sanitizer build's bookkeeping: the room lent and its slack made
   // writable, and poisoned again, but for the bytes committed, once the
-  // room is given back; the active buffer poisoned from the bytes it holds
-  // on.
+  // room is given back (or another is lent instead); the active buffer
+  // poisoned from the bytes it holds on.
   void lend(char* room, size_t size) {
+    if (lent_end_ != nullptr) take_back_room();
     unpoison_bytes(room, size);
     lent_end_ = room + size;
   }
@@ -136,7 +137,14 @@ class OutputChannel {
     if (lent_end_ > held) poison_bytes(held, static_cast<size_t>(lent_end_ - held));
     lent_end_ = nullptr;
   }
-  void poison_free_room() { poison_bytes(active_ + buffered_, FILE_BUFFER_SIZE - buffered_); }
+  void poison_buffers() {
+    poison_bytes(buffer_.get(), FILE_BUFFERS * FILE_BUFFER_SIZE);
+    lent_end_ = nullptr;
+  }
+  void poison_free_room() {
+    poison_bytes(active_ + buffered_, FILE_BUFFER_SIZE - buffered_);
+    lent_end_ = nullptr;
+  }
   bool open_device(const char* path);
   // Forgets what the last output left: its error, its buffered bytes and
   // its counts.

@@ -1,81 +1,92 @@
 // B: an axis-parallel box, outlined or filled with a meander of strokes
 // parallel to the plotter's y axis.
+#include "commands/number.h"
 #include "conversion/conversion.h"
 #include "numeric/int_arith.h"
 #include "shapes/fill.h"
 #include "shapes/shapes.h"
 
 namespace kmf2pl {
+namespace {
 
-void draw_box(Conversion& cx, const MetaRecord& record) {
-  const char flag = record.field_first(5);
-  if (flag != FLAG_OUTLINE && flag != FLAG_FILLED) return;
+// The record's two corners in plotter steps, as given: either may be the
+// lower.
+struct BoxCorners {
+  int32_t x1, y1, x2, y2;
+};
 
-  // A filled box outlined while filling is off gets no pen line: it is drawn
-  // with the pen already in the holder.
-  if (flag == FLAG_OUTLINE) {
-    select_pen(cx, cx.state.line_colour);
-  } else if (fill_condition(cx)) {
-    select_pen(cx, cx.state.fill_colour);
-  }
+// Traced from the record's first corner, whichever corner lies where; both
+// lines end with a comma.
+void outline_box(Conversion& cx, const BoxCorners& b) {
+  begin_line(cx).byte('M').point(b.x1, b.y1).comma();
+  send_line(cx);
+  begin_line(cx).byte('D').point(b.x2, b.y1).comma().point(b.x2, b.y2).comma().point(b.x1, b.y2).comma()
+      .point(b.x1, b.y1).comma();
+  send_line(cx);
+}
 
-  const int32_t x1 = plot_x(cx, field_value(record, 1));
-  const int32_t y1 = plot_y(cx, field_value(record, 2));
-  const int32_t x2 = plot_x(cx, field_value(record, 3));
-  const int32_t y2 = plot_y(cx, field_value(record, 4));
+// x as the number rule writes it.  On the sheet (in_range) x lies in 0 to
+// 32767, so it goes out as its digits alone, without the sign and the
+// 16-bit wrap.
+PackedBytes stroke_x_digits(int32_t x, bool in_range) {
+  return in_range ? pack_magnitude(static_cast<uint32_t>(x)) : pack_number(x);
+}
 
-  if (flag == FLAG_OUTLINE || outline_in_place_of_fill(cx)) {
-    // Traced from the record's first corner, whichever corner lies where;
-    // both lines end with a comma.
-    begin_line(cx).byte('M').point(x1, y1).comma();
-    send_line(cx);
-    begin_line(cx).byte('D').point(x2, y1).comma().point(x2, y2).comma().point(x1, y2).comma()
-        .point(x1, y1).comma();
-    send_line(cx);
-    return;
-  }
-  if (!fill_condition(cx)) return;
+// The stroke pairs from x_lo to x_hi, a pair per line, rising in x; the
+// strokes run from y_lo to y_hi as computed, also when a box lower than two
+// pitches reverses them.  Each line is
+//
+//     "D" x ",y_lo," x ",y_hi," x' ",y_hi," x' ",y_lo"    (x' = x + pitch)
+//
+// whose y pieces are the same on every line: formatted once, and each x
+// once, in a register, and stored twice.  Within the record span x stays
+// below x_hi + 2 * pitch, far from the 32-bit limit, and at most 13107
+// lines are sent (pitch 1).
+void fill_strokes(Conversion& cx, int32_t x_lo, int32_t x_hi, int32_t y_lo, int32_t y_hi, int32_t pitch) {
+  const PackedBytes to_lo = pack_byte(',') + pack_number(y_lo) + pack_byte(',');
+  const PackedBytes to_hi = pack_byte(',') + pack_number(y_hi) + pack_byte(',');
+  const PackedBytes end_lo = pack_byte(',') + pack_number(y_lo);
+  const bool in_range = x_lo >= 0 && int64_t{x_hi} + pitch <= INT16_MAX;
+  send_fill_lines(cx, [&](auto& lines) {
+    LineCursor out = lines.cursor();
+    for (int32_t x = x_lo; x <= x_hi; x += 2 * pitch) {
+      const PackedBytes stroke = stroke_x_digits(x, in_range);
+      const PackedBytes back = stroke_x_digits(x + pitch, in_range);
+      out.byte('D').packed(stroke).packed(to_lo).packed(stroke).packed(to_hi);
+      out.packed(back).packed(to_hi).packed(back).packed(end_lo).crlf();
+      out = end_fill_line(lines, out);
+    }
+  });
+}
 
+// One pitch inside the box's sides: the fill move, then the strokes.
+void fill_box(Conversion& cx, const BoxCorners& b) {
   // Plotter coordinates lie within +-214748364 and the pitch within 32767,
   // so these sums cannot overflow.
   const int32_t pitch = fill_pitch(cx.settings);
-  const int32_t x_lo = (x1 <= x2 ? x1 : x2) + pitch;
-  const int32_t x_hi = (x1 <= x2 ? x2 : x1) - pitch;
-  const int32_t y_lo = (y1 <= y2 ? y1 : y2) + pitch;
-  const int32_t y_hi = (y1 <= y2 ? y2 : y1) - pitch;
-
+  const int32_t x_lo = (b.x1 <= b.x2 ? b.x1 : b.x2) + pitch;
+  const int32_t x_hi = (b.x1 <= b.x2 ? b.x2 : b.x1) - pitch;
+  const int32_t y_lo = (b.y1 <= b.y2 ? b.y1 : b.y2) + pitch;
+  const int32_t y_hi = (b.y1 <= b.y2 ? b.y2 : b.y1) - pitch;
   // Sent even when no stroke follows.
   send_point_line(cx, 'M', x_lo, y_lo);
+  if (within_record_span(int64_t{b.x2} - b.x1)) fill_strokes(cx, x_lo, x_hi, y_lo, y_hi, pitch);
+}
 
-  // A pair of strokes per line, rising in x; the strokes run from y_lo to
-  // y_hi as computed, also when a box lower than two pitches reverses them.
-  // Within the record span stroke_x stays below x_hi + 2 * pitch, far from
-  // the 32-bit limit, and at most 13107 lines follow (pitch 1).
-  if (!within_record_span(int64_t{x2} - x1)) return;
-  // Each line is "D" x ",y_lo," x ",y_hi," x' ",y_hi," x' ",y_lo": the y
-  // pieces are the same on every line, and each x is formatted once, in a
-  // register, and stored twice.
-  FillPiece to_lo, to_hi, end_lo;
-  to_lo.byte(',').number(y_lo).byte(',');
-  to_hi.byte(',').number(y_hi).byte(',');
-  end_lo.byte(',').number(y_lo);
-  FillLines lines(cx);
-  // On the sheet, every stroke's x lies in 0 to 32767: no sign, no wrap.
-  const bool in_range = x_lo >= 0 && int64_t{x_hi} + pitch <= INT16_MAX;
-  for (int32_t stroke_x = x_lo; stroke_x <= x_hi; stroke_x += 2 * pitch) {
-    const uint32_t m = static_cast<uint32_t>(stroke_x);
-    const PackedBytes stroke = in_range ? pack_magnitude(m) : pack_number(stroke_x);
-    const PackedBytes back = in_range ? pack_magnitude(m + static_cast<uint32_t>(pitch)) : pack_number(stroke_x + pitch);
-    char* p = put_byte(lines.line(), 'D');
-    p = store_packed(p, stroke);
-    p = put_piece(p, to_lo);
-    p = store_packed(p, stroke);
-    p = put_piece(p, to_hi);
-    p = store_packed(p, back);
-    p = put_piece(p, to_hi);
-    p = store_packed(p, back);
-    p = put_piece(p, end_lo);
-    lines.made(p);
+}  // namespace
+
+void draw_box(Conversion& cx, const MetaRecord& record) {
+  const char flag = record.field_first(5);
+  if (!is_shape_flag(flag)) return;
+  // A filled box outlined while filling is off gets no pen line: it is drawn
+  // with the pen already in the holder.
+  select_shape_pen(cx, flag, fill_condition(cx));
+  const BoxCorners box{plot_x(cx, field_value(record, 1)), plot_y(cx, field_value(record, 2)),
+                       plot_x(cx, field_value(record, 3)), plot_y(cx, field_value(record, 4))};
+  if (drawn_as_outline(cx, flag)) {
+    outline_box(cx, box);
+  } else if (fill_condition(cx)) {
+    fill_box(cx, box);
   }
 }
 

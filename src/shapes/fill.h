@@ -1,13 +1,13 @@
-// What the filled shapes (circles, boxes, polygons) share: the fill flag, the
-// fill condition and the pitch their fills step by.
+// What the filled shapes (circles, boxes, polygons) share: the fill flag,
+// the pen they are drawn with, the fill condition, the pitch their fills
+// step by, and the way their fill lines are sent.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <string_view>
 
-#include "commands/command_buffer.h"
+#include "commands/line_batch.h"
+#include "commands/line_cursor.h"
 #include "commands/number.h"
 #include "conversion/conversion.h"
 
@@ -16,6 +16,8 @@ namespace kmf2pl {
 // The first character of a shape's fill flag field; any other draws nothing.
 inline constexpr char FLAG_OUTLINE = '0';
 inline constexpr char FLAG_FILLED = '1';
+
+inline bool is_shape_flag(char flag) { return flag == FLAG_OUTLINE || flag == FLAG_FILLED; }
 
 // A filled shape is filled when filling is on and it is not white, or when
 // white is filled and it is white.
@@ -27,6 +29,22 @@ inline bool fill_condition(const Conversion& cx) {
 // With filling off, a filled shape that is not white is outlined instead.
 inline bool outline_in_place_of_fill(const Conversion& cx) {
   return !cx.settings.fill_enabled && cx.state.fill_colour != WHITE;
+}
+
+// Whether a shape with this flag is drawn as its outline.
+inline bool drawn_as_outline(const Conversion& cx, char flag) {
+  return flag == FLAG_OUTLINE || outline_in_place_of_fill(cx);
+}
+
+// The pen a shape is drawn with: the line colour's for an outline; for a
+// filled shape the fill colour's when fill_pen is true, else none is
+// selected and the shape is drawn with the pen already in the holder.
+inline void select_shape_pen(Conversion& cx, char flag, bool fill_pen) {
+  if (flag == FLAG_OUTLINE) {
+    select_pen(cx, cx.state.line_colour);
+  } else if (fill_pen) {
+    select_pen(cx, cx.state.fill_colour);
+  }
 }
 
 // The pitch a fill steps by.  A pen width under 1/34 mm, a negative width or
@@ -49,87 +67,22 @@ inline bool within_record_span(int64_t distance) {
   return distance >= -MAX_RECORD_SPAN && distance <= MAX_RECORD_SPAN;
 }
 
-// A piece of a fill's command lines that every line of the shape repeats,
-// such as ",y," of a box's strokes, formatted once per shape.
-struct FillPiece {
-  static constexpr size_t CAPACITY = 16;
-  char data[CAPACITY] = {};
-  size_t size = 0;
+// The longest line of a fill, a polygon ring's: "D" and 21 points of up to
+// 13 characters with 20 commas between, and CR LF.
+inline constexpr size_t FILL_LINE_SIZE = 1 + 21 * 13 + 20 + CRLF.size();
 
-  FillPiece& byte(char c) {
-    data[size++] = c;
-    return *this;
-  }
-  // The same digits as CommandBuffer::number.
-  FillPiece& number(int32_t v) {
-    size += format_number(v, data + size);
-    return *this;
-  }
-};
-
-// The command lines of a fill are assembled in place, back to back in the
-// room the output channel lends, through a cursor that the put_ helpers
-// advance.  The longest is a polygon ring's, "D" and 21 points of up to 13
-// characters with 20 commas between.  A piece is copied whole, all
-// FillPiece::CAPACITY bytes: what lies past its size falls in the slack
-// after the room.
-inline constexpr size_t FILL_LINE_SIZE = 1 + 21 * 13 + 20;
-static_assert(FillPiece::CAPACITY <= STORE_SLACK);
-static_assert(FILL_LINE_SIZE <= COMMAND_BUFFER_SIZE);
-
-inline char* put_byte(char* p, char c) {
-  *p = c;
-  return p + 1;
-}
-inline char* put_number(char* p, int32_t v) { return store_number(p, v); }
-// Copies all of the piece's array and counts only its size.
-inline char* put_piece(char* p, const FillPiece& piece) {
-  std::memcpy(p, piece.data, FillPiece::CAPACITY);
-  return p + piece.size;
+// Runs write(lines) with the line batch for a fill's lines, each a group
+// of its own; write ends each line with end_fill_line.
+template <class Write>
+void send_fill_lines(Conversion& cx, Write&& write) {
+  with_line_batch(cx.out, FILL_LINE_SIZE, write);
 }
 
-// The lines of one fill, sent in batches of a few kilobytes, as send_line
-// would send them one by one; to a device each line goes on its own as soon
-// as it is made.  Nothing else may be sent while a FillLines lives.
-class FillLines {
- public:
-  explicit FillLines(Conversion& cx) : cx_(cx), per_line_(cx.out.is_device()) { start(); }
-  FillLines(const FillLines&) = delete;
-  FillLines& operator=(const FillLines&) = delete;
-  ~FillLines() { send(); }
-
-  // Where the next line goes: room for FILL_LINE_SIZE bytes and CR LF.
-  char* line() const { return end_; }
-  // The line from line() to end is made: ends it with CR LF.
-  void made(char* end) {
-    std::memcpy(end, CRLF.data(), CRLF.size());
-    end_ = end + CRLF.size();
-    if (end_ > send_after_) {
-      send();
-      start();
-    }
-  }
-
- private:
-  static constexpr size_t BATCH_SIZE = 8192;
-  static constexpr size_t LINE_ROOM = FILL_LINE_SIZE + CRLF.size();
-
-  void start() {
-    data_ = cx_.out.reserve(per_line_ ? LINE_ROOM : BATCH_SIZE);
-    end_ = data_;
-    // A device's batch goes after every line, a file's when the next line
-    // might not fit.
-    send_after_ = per_line_ ? data_ : data_ + (BATCH_SIZE - LINE_ROOM);
-  }
-  void send() {
-    if (end_ != data_) cx_.out.commit(static_cast<size_t>(end_ - data_));
-  }
-
-  Conversion& cx_;
-  const bool per_line_;
-  char* data_ = nullptr;
-  char* end_ = nullptr;
-  const char* send_after_ = nullptr;
-};
+// The fill line written last ends at out, its CR LF included; returns where
+// the next goes.
+template <class Lines>
+LineCursor end_fill_line(Lines& lines, LineCursor out) {
+  return lines.end_group(lines.end_line(out));
+}
 
 }  // namespace kmf2pl

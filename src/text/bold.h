@@ -2,10 +2,10 @@
 // twice more, shifted along the writing direction.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-#include "commands/command_buffer.h"
+#include "commands/number.h"
+#include "commands/packed_line.h"
 #include "numeric/int_arith.h"
 
 namespace kmf2pl {
@@ -13,24 +13,13 @@ namespace kmf2pl {
 // Styles '1' and '3' are bold.
 constexpr bool is_bold(char font_style) { return font_style == '1' || font_style == '3'; }
 
-// The shift of bold strike k (1 or 2) along the writing direction:
-// "R" hatch_pitch*k ",0", or "R0," hatch_pitch*k when writing along +y,
-// written into out (at least 16 bytes) without the CR LF; returns its
-// length.
-inline size_t format_strike_shift(bool along_x, int32_t hatch_pitch, int32_t k, char* out) {
-  const int32_t shift = wrap_mul(hatch_pitch, k);
-  size_t n = 0;
-  out[n++] = 'R';
-  if (along_x) {
-    n += format_number(shift, out + n);
-    out[n++] = ',';
-    out[n++] = '0';
-  } else {
-    out[n++] = '0';
-    out[n++] = ',';
-    n += format_number(shift, out + n);
-  }
-  return n;
+// The line that shifts bold strike k (1 or 2) along the writing direction,
+// CR LF included: "R" hatch_pitch*k ",0", or "R0," hatch_pitch*k when
+// writing along +y.
+inline PackedLine strike_shift_line(bool along_x, int32_t hatch_pitch, int32_t k) {
+  const PackedBytes shift = pack_number(wrap_mul(hatch_pitch, k));
+  if (along_x) return PackedLine::join(pack_byte('R') + shift, PackedLine(pack_text(",0\r\n", 4)));
+  return PackedLine::join(pack_text("R0,", 3), PackedLine(shift + PACKED_CRLF));
 }
 
 }  // namespace kmf2pl

@@ -1,9 +1,10 @@
 // K: Japanese text, sent whole between the plotter's Kanji-in and Kanji-out
 // sequences.
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
+#include "commands/line_batch.h"
+#include "commands/line_cursor.h"
 #include "conversion/conversion.h"
 #include "fonts/font_size.h"
 #include "fonts/metrics.h"
@@ -55,61 +56,14 @@ const KanjiMetrics& current_kanji_metrics(PlotState& st) {
   });
 }
 
-// The lines of one K record, put together in place in the output channel
-// and then sent: at once to a file, memory or nowhere, one by one to a
-// printer port or serial device, as every handler sends them.
-class KanjiLines {
- public:
-  // The longest record: three print commands of the longest JIS string and
-  // seven short lines.
-  static constexpr size_t MAX_LINES = 10;
-  static constexpr size_t SIZE = 3 * (1 + 2 + (JIS_BUFFER_SIZE - 2) + 2 + 2) + 7 * 32;
-
-  explicit KanjiLines(Conversion& cx)
-      : cx_(cx), per_line_(cx.out.is_device()), data_(per_line_ ? device_lines_ : cx.out.reserve(SIZE)) {}
-  KanjiLines(const KanjiLines&) = delete;
-  KanjiLines& operator=(const KanjiLines&) = delete;
-
-  KanjiLines& text(std::string_view s) {
-    std::memcpy(data_ + size_, s.data(), s.size());
-    size_ += s.size();
-    return *this;
-  }
-  KanjiLines& byte(char c) {
-    data_[size_++] = c;
-    return *this;
-  }
-  KanjiLines& number(int32_t v) {
-    size_ += format_number(v, data_ + size_);
-    return *this;
-  }
-  void end_line() {
-    ends_[count_++] = size_;
-    text(CRLF);
-  }
-
-  void send() {
-    if (!per_line_) {
-      cx_.out.commit(size_);
-      return;
-    }
-    size_t start = 0;
-    for (size_t k = 0; k < count_; ++k) {
-      begin_line(cx_).text(std::string_view(data_ + start, ends_[k] - start));
-      send_line(cx_);
-      start = ends_[k] + CRLF.size();
-    }
-  }
-
- private:
-  Conversion& cx_;
-  const bool per_line_;
-  char* const data_;
-  size_t size_ = 0;
-  size_t count_ = 0;
-  size_t ends_[MAX_LINES];  // where each line's CR LF begins
-  char device_lines_[SIZE];
-};
+// The most one K record writes: the baseline move ("R0,-32768"), the size
+// command, three print commands of the longest JIS string between the
+// Kanji-in and Kanji-out sequences, two moves and two shifts for the bold
+// strikes, and the advance move, each with its CR LF.
+constexpr size_t MOVE_CHARS = 1 + 2 * MAX_NUMBER_CHARS + 1;
+constexpr size_t PRINT_CHARS = 1 + KANJI_IN.size() + (JIS_BUFFER_SIZE - 1) + KANJI_OUT.size();
+constexpr size_t KANJI_ROOM = (4 + MAX_NUMBER_CHARS) + SIZE_COMMAND_CHARS + 3 * PRINT_CHARS +
+                              2 * (MOVE_CHARS + (3 + MAX_NUMBER_CHARS)) + MOVE_CHARS + 7 * CRLF.size();
 
 // The advance of a text of the given count of characters for the current
 // font size and spacing, from the plot state's cache.
@@ -131,8 +85,30 @@ const PreparedAdvance& kanji_advance(PlotState& st, int32_t characters) {
   return cache.of[characters];
 }
 
-void put_kanji_print(KanjiLines& lines, std::string_view jis) {
-  lines.byte('P').text(KANJI_IN).text(jis).text(KANJI_OUT).end_line();
+// Each writes one line at out and returns where the next goes.
+template <class Lines>
+LineCursor put_kanji_print(Lines& lines, LineCursor out, std::string_view jis) {
+  return lines.end_line(out.byte('P').text(KANJI_IN).text(jis).text(KANJI_OUT).crlf());
+}
+
+template <class Lines>
+LineCursor put_move(Lines& lines, LineCursor out, int32_t x, int32_t y) {
+  return lines.end_line(out.byte('M').point(x, y).crlf());
+}
+
+// The text sits below the current point (left of it along +y).  A negative
+// size gives a negative offset, sent as one signed number so that the move
+// stays readable ("R0,21", not "R0,--21").
+template <class Lines>
+LineCursor put_baseline_move(Lines& lines, LineCursor out, bool along_x, int32_t offset) {
+  if (!along_x) {
+    out.byte('R').number(offset).text(",0");
+  } else if (offset >= 0) {
+    out.text("R0,-").number(offset);
+  } else {
+    out.text("R0,").number(wrap_sub(0, offset));
+  }
+  return lines.end_line(out.crlf());
 }
 
 }  // namespace
@@ -146,51 +122,32 @@ void draw_kanji(Conversion& cx, const MetaRecord& record) {
 
   PlotState& st = cx.state;
   const bool along_x = st.text_direction == 0;
-  int32_t origin_x = st.cur_x;
-  int32_t origin_y = st.cur_y;
-  KanjiLines lines(cx);
-
-  // The text sits below the current point (left of it along +y).  A
-  // negative size gives a negative offset, sent as one signed number so
-  // that the move stays readable ("R0,21", not "R0,--21").
   const KanjiMetrics& metrics = current_kanji_metrics(st);
   const int32_t offset = metrics.baseline_offset;
-  if (along_x) {
-    lines.text("R0,");
-    if (offset >= 0) {
-      lines.byte('-').number(offset);
-    } else {
-      lines.number(wrap_sub(0, offset));
-    }
-    lines.end_line();
-    origin_y = wrap_sub(origin_y, offset);
-  } else {
-    lines.byte('R').number(offset).text(",0").end_line();
-    origin_x = wrap_add(origin_x, offset);
-  }
-
-  lines.text(std::string_view(metrics.size_command, metrics.size_command_length)).end_line();
-
+  // The bold strikes start again where the baseline move led.
+  const int32_t origin_x = along_x ? st.cur_x : wrap_add(st.cur_x, offset);
+  const int32_t origin_y = along_x ? wrap_sub(st.cur_y, offset) : st.cur_y;
   // The conversion depends on the text alone, so the bold strikes reuse it.
   char jis[JIS_BUFFER_SIZE];
   const std::string_view jis_text(jis, sjis_to_jis(text, jis));
-  put_kanji_print(lines, jis_text);
-  if (is_bold(st.font_style)) {
-    for (int32_t k = 1; k <= 2; ++k) {
-      lines.byte('M').number(origin_x).byte(',').number(origin_y).end_line();
-      char shift[16];
-      lines.text(std::string_view(shift, format_strike_shift(along_x, cx.settings.hatch_pitch, k, shift))).end_line();
-      put_kanji_print(lines, jis_text);
-    }
-  }
-
   // Counted in bytes, so invalid pairs advance as far as valid ones; the
   // spacing is added once for the whole text.
-  const int32_t characters = static_cast<int32_t>(text.size() / 2);
   int32_t& along = along_x ? st.cur_x : st.cur_y;
-  along = kanji_advance(st, characters).add_to(along);
-  lines.byte('M').number(st.cur_x).byte(',').number(st.cur_y).end_line();
-  lines.send();
+  along = kanji_advance(st, static_cast<int32_t>(text.size() / 2)).add_to(along);
+
+  with_line_batch(cx.out, KANJI_ROOM, [&](auto& lines) {
+    LineCursor out = put_baseline_move(lines, lines.cursor(), along_x, offset);
+    out = lines.end_line(out.text(std::string_view(metrics.size_command, metrics.size_command_length)).crlf());
+    out = put_kanji_print(lines, out, jis_text);
+    if (is_bold(st.font_style)) {
+      for (int32_t k = 1; k <= 2; ++k) {
+        out = put_move(lines, out, origin_x, origin_y);
+        out = lines.end_line(out.packed(strike_shift_line(along_x, cx.settings.hatch_pitch, k)));
+        out = put_kanji_print(lines, out, jis_text);
+      }
+    }
+    lines.end_group(put_move(lines, out, st.cur_x, st.cur_y));
+  });
 }
 
 }  // namespace kmf2pl

@@ -1,7 +1,8 @@
 // S: single-byte text, placed character by character.
-#include <cstring>
 #include <string_view>
 
+#include "commands/line_batch.h"
+#include "commands/line_cursor.h"
 #include "commands/packed_line.h"
 #include "conversion/conversion.h"
 #include "fonts/font_size.h"
@@ -41,115 +42,118 @@ const PreparedAdvance& class_advance(TextAdvances& cache, double spacing, int wi
   return cache.advances[width_class];
 }
 
-// Room for any line of the S record and its CR LF ("M-32768,-32768").
-constexpr size_t LINE_ROOM = 16;
-
-constexpr PackedBytes byte_of(char c) { return {static_cast<uint8_t>(c), 1}; }
-
 // The move command "M" x "," y and CR LF, of which only one coordinate
 // changes from character to character: x when writing along +x, y along
 // +y.  The rest is formatted once, and a move is stored as its two parts,
-// each whole from a register.
+// each whole from a register.  Its steps are forced inline: they come up to
+// five times per character, and as calls they would take the parts out of
+// the registers each time.
 class MoveLine {
  public:
   MoveLine(bool along_x, int32_t fixed) : along_x_(along_x) {
     if (along_x_) {
-      fixed_ = PackedLine::join(byte_of(',') + pack_number(fixed), PackedLine(PACKED_CRLF));
+      fixed_ = PackedLine::join(pack_byte(',') + pack_number(fixed), PackedLine(PACKED_CRLF));
     } else {
-      prefix_ = byte_of('M') + pack_number(fixed) + byte_of(',');
+      prefix_ = pack_byte('M') + pack_number(fixed) + pack_byte(',');
     }
   }
 
   // The part of the move to along that changes: "M" along, or along and
   // CR LF.
-  PackedBytes varying(int32_t along) const {
-    return along_x_ ? byte_of('M') + pack_number(along) : pack_number(along) + PACKED_CRLF;
+  [[gnu::always_inline]] PackedBytes varying(int32_t along) const {
+    return along_x_ ? pack_byte('M') + pack_number(along) : pack_number(along) + PACKED_CRLF;
   }
 
-  // Puts the move whose changing part is v at p; returns its end.  What
-  // is stored past the end stays within STORE_SLACK.
-  char* put(char* p, PackedBytes v) const {
-    if (along_x_) return fixed_.store(store_packed(p, v));
-    return store_packed(store_packed(p, prefix_), v);
+  // Writes the move whose changing part is v.
+  [[gnu::always_inline]] void put(LineCursor& out, PackedBytes v) const {
+    if (along_x_) {
+      out.packed(v).packed(fixed_);
+    } else {
+      out.packed(prefix_).packed(v);
+    }
   }
 
  private:
   bool along_x_;
-  PackedLine fixed_;     // along +x: "," y CR LF
+  PackedLine fixed_;    // along +x: "," y CR LF
   PackedBytes prefix_;  // along +y: "M" x ","
 };
 
-// Puts a line at p; returns its end.
-char* put_line(char* p, const PackedLine& line) { return line.store(p); }
+// The print command "P" c and CR LF.  Control characters and bytes of 0x80
+// and above go out as they are.
+PackedLine print_line(char c) { return PackedLine(pack_byte('P') + pack_byte(c) + PACKED_CRLF); }
 
-// The print command "P" c and CR LF.
-PackedLine print_line(char c) { return PackedLine(byte_of('P') + byte_of(c) + PACKED_CRLF); }
-char* put_print(char* p, const PackedLine& print) { return print.store_short(p); }
-
-// The most one character puts: four moves, two shifts and three prints
-// when bold.
+// The most one character writes: four moves ("M-32768,-32768"), two shifts
+// ("R-32768,0") and three prints when bold, each with its CR LF.
 constexpr size_t CHARACTER_ROOM = 4 * (14 + 2) + 2 * (9 + 2) + 3 * 4;
-static_assert(14 + 2 <= LINE_ROOM);
 
-// The lines of one S record, put together a character at a time in place
-// in the output channel and handed on a batch at a time: the same bytes in
-// the same order, with no copy on the way to a file.  A printer port or
-// serial device gets each line on its own instead, as every handler sends
-// them.
-class LineBatch {
- public:
-  explicit LineBatch(Conversion& cx) : cx_(cx), per_line_(cx.out.is_device()) { start(); }
-  LineBatch(const LineBatch&) = delete;
-  LineBatch& operator=(const LineBatch&) = delete;
-  ~LineBatch() { send(end_); }
+// What places the characters of one S record: the moves along the writing
+// direction, each character's advance, and the shifts of the bold strikes.
+// Taken by value where the lines are written, so that its parts stay in
+// registers: the stores of the lines could otherwise overwrite them, for
+// all the compiler knows, and they would be read again after every line.
+struct TextLayout {
+  MoveLine moves;
+  TextAdvances* advances;
+  const WidthClasses* classes;
+  double spacing;
+  PackedLine shift_1;
+  PackedLine shift_2;
 
-  // Where the next character's lines go: CHARACTER_ROOM bytes.
-  char* end() const { return end_; }
-  // The lines of a character, from end() to p, are made; returns end().
-  char* made(char* p) {
-    if (p > send_after_) return send(p);
-    end_ = p;
-    return p;
+  // The point after character c, which starts at point.
+  int32_t advance(int32_t point, char c) const {
+    return class_advance(*advances, spacing, (*classes)[c]).add_to(point);
   }
-
- private:
-  static constexpr size_t BATCH_SIZE = 4096;
-  static constexpr size_t DEVICE_BATCH_SIZE = 2 * CHARACTER_ROOM + STORE_SLACK;
-
-  void start() {
-    data_ = per_line_ ? device_lines_ : cx_.out.reserve(BATCH_SIZE);
-    end_ = data_;
-    // A device's batch goes after every character (whose lines are never
-    // empty), a file's when the next character might not fit.
-    send_after_ = per_line_ ? data_ : data_ + (BATCH_SIZE - CHARACTER_ROOM);
-  }
-
-  // Sends the lines up to p and starts the next batch.
-  char* send(const char* p) {
-    if (p == data_) return data_;
-    if (per_line_) {
-      for (const char* line = data_; line != p;) {
-        // A print line is "P" and any one byte; no other line holds a CR.
-        const char* line_end = *line == 'P' ? line + 2 : static_cast<const char*>(std::memchr(line, '\r', LINE_ROOM));
-        begin_line(cx_).text(std::string_view(line, static_cast<size_t>(line_end - line)));
-        send_line(cx_);
-        line = line_end + CRLF.size();
-      }
-    } else {
-      cx_.out.commit(static_cast<size_t>(p - data_));
-    }
-    start();
-    return data_;
-  }
-
-  Conversion& cx_;
-  const bool per_line_;
-  char* data_ = nullptr;
-  char* end_ = nullptr;
-  const char* send_after_ = nullptr;
-  // A device's lines, one character at a time.
-  char device_lines_[DEVICE_BATCH_SIZE];
 };
+
+// Each writes one line at out and returns where the next goes.
+template <class Lines>
+LineCursor put_move(Lines& lines, LineCursor out, const MoveLine& moves, PackedBytes move) {
+  moves.put(out, move);
+  return lines.end_line(out);
+}
+template <class Lines>
+LineCursor put_line(Lines& lines, LineCursor out, const PackedLine& line) {
+  return lines.end_line(out.packed(line));
+}
+template <class Lines>
+LineCursor put_print(Lines& lines, LineCursor out, const PackedLine& print) {
+  return lines.end_line(out.packed_short(print));
+}
+// A bold strike: the move back to the character's origin, the shift and
+// the print again.
+template <class Lines>
+LineCursor put_strike(Lines& lines, LineCursor out, const MoveLine& moves, PackedBytes move,
+                      const PackedLine& shift, const PackedLine& print) {
+  out = put_move(lines, out, moves, move);
+  out = put_line(lines, out, shift);
+  return put_print(lines, out, print);
+}
+
+// For each character: the move to its origin, the print command (bold:
+// twice more the move, the shift and the print), the advance, and the move
+// to the end of the advance, a group of lines.  That end, less the lead-in
+// along +x, is the current point, and the next character's origin is it
+// plus the lead-in again: the move that ends a character is the move that
+// begins the next one.  Returns the last character's end.
+template <bool Bold, class Lines>
+int32_t put_characters(Lines& lines, std::string_view text, const TextLayout layout, int32_t point) {
+  PackedBytes move = layout.moves.varying(point);
+  LineCursor out = lines.cursor();
+  for (const char c : text) {
+    const PackedLine print = print_line(c);
+    out = put_move(lines, out, layout.moves, move);
+    out = put_print(lines, out, print);
+    if constexpr (Bold) {
+      out = put_strike(lines, out, layout.moves, move, layout.shift_1, print);
+      out = put_strike(lines, out, layout.moves, move, layout.shift_2, print);
+    }
+    point = layout.advance(point, c);
+    move = layout.moves.varying(point);
+    out = lines.end_group(put_move(lines, out, layout.moves, move));
+  }
+  return point;
+}
 
 }  // namespace
 
@@ -160,63 +164,23 @@ void draw_text(Conversion& cx, const MetaRecord& record) {
   if (text.empty()) return;
 
   PlotState& st = cx.state;
-  TextAdvances& advances = current_advances(st);
-  const WidthClasses& classes = width_classes(st.font_code);
-  const double spacing = st.char_spacing;
   const bool along_x = st.text_direction == 0;
-  const int32_t lead_in = along_x ? advances.lead_in : 0;
-
-  // For each character: the move to its origin, the print command (bold:
-  // twice more the move, the shift and the print), the advance, and the
-  // move to the end of the advance.  That end, less the lead-in along +x,
-  // is the current point, and the next character's origin is it plus the
-  // lead-in again: the move that ends a character is the move that begins
-  // the next one.
-  int32_t& along = along_x ? st.cur_x : st.cur_y;
-  int32_t point = wrap_add(along, lead_in);
-  const MoveLine moves(along_x, along_x ? st.cur_y : st.cur_x);
-  PackedBytes move = moves.varying(point);
-
-  {
-    LineBatch lines(cx);
-    char* out = lines.end();
-    if (is_bold(st.font_style)) {
-      // "R" ... and CR LF.
-      const auto strike = [&](int32_t k) {
-        char line[LINE_ROOM];
-        size_t size = format_strike_shift(along_x, cx.settings.hatch_pitch, k, line);
-        line[size++] = '\r';
-        line[size++] = '\n';
-        return PackedLine::from_text(line, size);
-      };
-      const PackedLine strike_1 = strike(1);
-      const PackedLine strike_2 = strike(2);
-      for (const char c : text) {
-        // Control characters and bytes of 0x80 and above go out as they are.
-        const PackedLine print = print_line(c);
-        out = moves.put(out, move);
-        out = put_print(out, print);
-        out = moves.put(out, move);
-        out = put_line(out, strike_1);
-        out = put_print(out, print);
-        out = moves.put(out, move);
-        out = put_line(out, strike_2);
-        out = put_print(out, print);
-        point = class_advance(advances, spacing, classes[c]).add_to(point);
-        move = moves.varying(point);
-        out = lines.made(moves.put(out, move));
-      }
-    } else {
-      for (const char c : text) {
-        out = moves.put(out, move);
-        out = put_print(out, print_line(c));
-        point = class_advance(advances, spacing, classes[c]).add_to(point);
-        move = moves.varying(point);
-        out = lines.made(moves.put(out, move));
-      }
-    }
+  const bool bold = is_bold(st.font_style);
+  TextAdvances& advances = current_advances(st);
+  TextLayout layout{MoveLine(along_x, along_x ? st.cur_y : st.cur_x), &advances, &width_classes(st.font_code),
+                    st.char_spacing, {}, {}};
+  if (bold) {
+    layout.shift_1 = strike_shift_line(along_x, cx.settings.hatch_pitch, 1);
+    layout.shift_2 = strike_shift_line(along_x, cx.settings.hatch_pitch, 2);
   }
-  along = wrap_sub(point, lead_in);
+
+  const int32_t lead_in = along_x ? advances.lead_in : 0;
+  int32_t& along = along_x ? st.cur_x : st.cur_y;
+  int32_t end = wrap_add(along, lead_in);
+  with_line_batch(cx.out, CHARACTER_ROOM, [&](auto& lines) {
+    end = bold ? put_characters<true>(lines, text, layout, end) : put_characters<false>(lines, text, layout, end);
+  });
+  along = wrap_sub(end, lead_in);
 }
 
 }  // namespace kmf2pl
