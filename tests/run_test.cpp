@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "stream_support.h"
 #include "test_support.h"
 
 namespace kmf2pl {
@@ -196,7 +197,8 @@ TEST(Run, WriteErrorIsAFailure) {
   std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + "I,0,\nE\n");
   auto r = run({in, "/dev/full"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, std::string(BANNER) + "KMF2LP : Output write error (No space left on device).\n");
+  EXPECT_EQ(r.err, std::string(BANNER) + "KMF2LP : Output write error (No space left on device).\n" +
+                       "kmf2pl: 0 command lines sent; to go on: kmf2pl " + in + " /dev/full --resume=0\n");
 }
 
 TEST(Run, ClosedPipeIsAFailure) {
@@ -210,7 +212,14 @@ TEST(Run, ClosedPipeIsAFailure) {
                                                 dir.file("status") + "'\n");
   ASSERT_EQ(std::system(("bash '" + script + "'").c_str()), 0);
   EXPECT_EQ(read_file(dir.file("status")), "1\n");
-  EXPECT_EQ(read_file(dir.file("err")), std::string(BANNER) + "KMF2LP : Output write error (Broken pipe).\n");
+  // The lines the pipe took before it closed, each from an input line of
+  // its own.
+  const std::string err = read_file(dir.file("err"));
+  const test::StopLine stop = test::stop_line_of(err);
+  ASSERT_GT(stop.lines, 0) << err;
+  EXPECT_EQ(err, test::cat(BANNER, "KMF2LP : Output write error (Broken pipe).\n", "kmf2pl: ", stop.lines,
+                           " command lines sent, up to line ", stop.lines + 2, " of ", in, "; to go on: ",
+                           KMF2PL_BINARY, " ", in, " /dev/stdout --resume=", stop.lines, "\n"));
 }
 
 TEST(Run, ReadErrorIsAFailure) {
@@ -405,9 +414,15 @@ TEST(Run, FileSizeLimitIsAWriteError) {
   const int status = std::system(("bash -c \"" + command + "\"").c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
+  // The whole lines within the limit count as sent, up to the box they
+  // came from.
+  const std::string written = test::plot(records).substr(0, 64 * 1024);
+  const int64_t lines = test::count_lines(written);
   EXPECT_EQ(test::read_file(dir.file("err")),
-            std::string(test::BANNER) + "KMF2LP : Output write error (File too large).\n");
-  EXPECT_TRUE(test::read_file(out) == test::plot(records).substr(0, 64 * 1024));
+            test::cat(test::BANNER, "KMF2LP : Output write error (File too large).\n", "kmf2pl: ", lines,
+                      " command lines sent, up to line ", test::input_line_of_stream_line(records, lines), " of ",
+                      in, "; to go on: ", KMF2PL_BINARY, " ", in, " ", out, " --resume=", lines, "\n"));
+  EXPECT_TRUE(test::read_file(out) == written);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "driver/file_writer.h"
+#include "driver/resume.h"
 
 namespace kmf2pl {
 
@@ -44,25 +45,51 @@ class OutputChannel {
   void open_capture(std::string& sink);
 
   void emit_byte(char c) { emit_string(std::string_view(&c, 1)); }
-  void emit_string(std::string_view bytes);
+  // Bytes outside the stream's count of command lines.
+  void emit_string(std::string_view bytes) {
+    if (!stopped()) send(bytes);
+  }
 
-  // Lends room for a command line of up to size bytes, to be assembled in
-  // place; commit then sends its first size bytes as emit_string would, with
-  // no copy on the way to a file.  Nothing else may be emitted in between.
-  // Only a file buffers: for the other sinks buffered_ stays 0 and the room
-  // lent is the buffer's start.
+  // Lends room for command lines of up to size bytes, to be assembled in
+  // place; commit then sends its first size bytes, which hold lines whole
+  // command lines, as emit_string would, with no copy on the way to a file.
+  // Nothing else may be emitted in between.  Only a file, and a stream held
+  // back, buffer: for the other sinks buffered_ stays 0 and the room lent
+  // is the buffer's start.
   char* reserve(size_t size) {
     if (size > FILE_BUFFER_SIZE - buffered_) make_room();
     return active_ + buffered_;
   }
-  void commit(size_t size) {
-    if (stopped()) return;
-    if (sink_ == Sink::file) {
-      buffered_ += size;
-    } else {
-      send_lent(size);
-    }
-  }
+  // Lines of any kind.
+  void commit(size_t size, int64_t lines = 1) { commit_lines(size, lines, true); }
+  // Lines that only move, draw or print (M, R, D, C, H, P): none of them
+  // sets what the plotter keeps (pen, line type and scale, text settings),
+  // so that lines held back need not be looked at one by one.
+  void commit_drawing(size_t size, int64_t lines = 1) { commit_lines(size, lines, false); }
+
+  // Holds back the stream's first lines command lines: they are made and
+  // followed, not sent.  When the next line is made, a preamble goes out
+  // that brings the plotter into the state those lines left, and then the
+  // stream from that line on.  first_holder: the pen the stream takes to
+  // be in the holder before its first pen command.  After open_output.
+  void hold_back(int64_t lines, int32_t first_holder);
+  // Until the line after those held back is made.
+  bool holding_back() const { return sink_ == Sink::held_back; }
+
+  // The command lines of the stream that reached the output: a device's
+  // once written and drained, a file's once handed to the file and not
+  // dropped by a failed write, memory's and nowhere's at once.  Lines held
+  // back count as they pass: an earlier run sent them.
+  int64_t lines_sent() const { return lines_ - dropped_lines_ - writer_.dropped_lines(); }
+  // The same before the writes of a file have ended: every line committed.
+  int64_t lines_committed() const { return lines_; }
+  // Whether the device took part of a command line and then the write was
+  // abandoned or failed: the plotter holds half a line.
+  bool line_cut_off() const { return cut_off_; }
+  // After a stop: raises the pen where it stands, with a relative move of
+  // nothing, which needs no position.  Not a line of the stream; nothing
+  // while lines are held back, after a failure or when abandoning.
+  void lift_pen();
 
   // Stop requests, counted by the caller's signal handler (null: none).
   // From the first on, no further line is begun: the line being sent is
@@ -83,13 +110,45 @@ class OutputChannel {
   int error() const { return error_ != 0 ? error_ : writer_.error(); }
   // True while the output is a printer port or serial device, where every
   // line reaches the device before the next record is read.
-  bool is_device() const { return sink_ == Sink::device; }
+  bool is_device() const { return device_; }
 
  private:
-  enum class Sink : uint8_t { discard, file, device, memory };
+  enum class Sink : uint8_t { discard, file, device, memory, held_back };
 
+  void commit_lines(size_t size, int64_t lines, bool may_set_state) {
+    if (stopped()) return;
+    switch (sink_) {
+      case Sink::file:
+        buffered_ += size;
+        lines_ += lines;
+        return;
+      case Sink::discard:
+        lines_ += lines;
+        return;
+      case Sink::held_back:
+        // Most lines held back need no more than their count.
+        if (!may_set_state && lines <= hold_until_ - lines_) {
+          buffered_ += size;
+          lines_ += lines;
+          return;
+        }
+        hold_back_commit(size, lines, may_set_state);
+        return;
+      case Sink::device:
+      case Sink::memory:
+        send_lines(active_, size, lines);
+        return;
+    }
+  }
+  // Sends bytes; false unless all of them reached the output.
+  bool send(std::string_view bytes);
+  bool send_to_device(const char* data, size_t size);
+  void send_lines(const char* data, size_t size, int64_t lines);
+  void hold_back_commit(size_t size, int64_t lines, bool may_set_state);
+  void resume_sending(const char* rest, size_t size, int64_t lines);
   void write_all(const char* data, size_t size);
-  void send_lent(size_t size);
+  // A fresh stream: no error, nothing buffered, counted or held back.
+  void forget_stream();
   bool abandoning() const;
   void flush();
   // Writes the whole pages buffered, keeping the rest (less than a page).
@@ -101,6 +160,21 @@ class OutputChannel {
 
   OutputKind output_kind_ = OUT_NUL;
   Sink sink_ = Sink::discard;
+  bool device_ = false;
+  bool cut_off_ = false;
+  // Lines committed (on a device: delivered), and those of them that a
+  // failed write dropped; the writer thread counts its own.
+  int64_t lines_ = 0;
+  int64_t dropped_lines_ = 0;
+  char last_written_ = 0;  // the last byte handed to write_all
+  // While lines are held back: the count of lines to hold back, the sink
+  // to resume on, and what the lines held back left.
+  int64_t hold_until_ = 0;
+  struct HeldBack {
+    Sink target;
+    ResumeState state;
+  };
+  std::unique_ptr<HeldBack> held_;
   int fd_ = -1;
   int error_ = 0;
   bool restore_terminal_ = false;

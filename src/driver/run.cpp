@@ -6,10 +6,14 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "driver/line_reader.h"
+#include "driver/long_options.h"
 #include "driver/options.h"
 #include "driver/progress.h"
+#include "driver/where_stopped.h"
 #include "metafile/conversion.h"
 
 namespace kmf2pl {
@@ -28,6 +32,8 @@ constexpr std::string_view OPEN_ERROR = "KMF file open error.\n";
 constexpr std::string_view INCOMPATIBLE = "Incompatible KMF file.\n";
 constexpr std::string_view OUTPUT_ERROR = "KMF2LP : Can not open output file.\n";
 constexpr std::string_view INTERRUPTED = "KMF2LP : Interrupted.\n";
+constexpr std::string_view CUT_OFF =
+    "kmf2pl: the last command line was cut off: reset the plotter before the next plot.\n";
 
 // A comment echo carries the comment from its sixth character on.
 constexpr size_t COMMENT_TEXT_START = 5;
@@ -59,6 +65,10 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   int fd() const { return fd_; }
+  bool is_regular_file() const {
+    struct stat st;
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  }
 
  private:
   int fd_;
@@ -71,16 +81,110 @@ OutputKind output_kind_for(std::string_view name) {
   return OUT_FILE;
 }
 
+// The header line checked and the second line skipped; false, with the
+// message given, for an input that is no KMF file.
+bool read_header(LineReader& in, std::FILE* err) {
+  std::string_view line;
+  if (!in.next_line(line) || line != HEADER_LINE) {
+    if (in.read_failed()) {
+      report_read_error(err, in.error());
+    } else {
+      put(err, INCOMPATIBLE);
+    }
+    return false;
+  }
+  in.next_line(line);  // the second line is skipped unexamined
+  return true;
+}
+
+int refuse_command_line(std::FILE* err, const CommandLine& command) {
+  std::fprintf(err, "kmf2pl: %s\n", command.error.c_str());
+  if (command.usage_after_error) {
+    put(err, USAGE);
+    put(err, long_options_help());
+  }
+  return EXIT_FAILED;
+}
+
+// The end of a run that stopped before the end of its input, after its
+// first message: whether a line was cut off, and where the stream stopped.
+void report_stop(std::FILE* err, const Conversion& cx, const SentLines& sent, const CommandLine& command,
+                 const char* program) {
+  if (cx.out.line_cut_off()) put(err, CUT_OFF);
+  StopPoint point{cx.out.lines_sent(), std::nullopt};
+  const char* input_name = command.arguments[0];
+  if (point.lines_sent < command.options.resume_after.value_or(0)) {
+    // Stopped while lines were held back: nothing was sent, and the same
+    // lines are to be held back again.
+    point.lines_sent = *command.options.resume_after;
+  } else if (point.lines_sent == sent.lines) {
+    if (sent.lines != 0) point.input_line = sent.input_line;
+  } else if (point.lines_sent != 0) {
+    // A file whose last blocks were not written: the line they came from
+    // is found by converting the input again.
+    point.input_line = input_line_of(input_name, cx.settings, point.lines_sent);
+  }
+  put(err, where_stopped(point, program, input_name, command.carried));
+}
+
+// Converts the input into the open output and ends the run: the exit
+// status, after what standard error must tell.
+int convert_and_report(Conversion& cx, LineReader& in, const InputFile& input, const CommandLine& command,
+                       const char* program, const RunEnvironment& env) {
+  std::FILE* err = env.err;
+  // A plot to a device takes minutes to hours: show how far it is.  The
+  // total comes from a first pass, so only a regular file (a pipe would be
+  // drained by it) gets the line.
+  const bool show_progress = env.progress_allowed && cx.out.is_device() && input.is_regular_file();
+  Progress progress(err, show_progress, show_progress ? count_records(command.arguments[0]) : 0);
+
+  cx.out.set_stop_requests(env.stop_requests);
+  SentLines sent;
+  int32_t line_number = 2;
+  convert_lines(cx, in, err, line_number, env.stop_requests, &progress, &sent);
+  const bool interrupted = env.stop_requests != nullptr && *env.stop_requests != 0;
+  progress.clear();
+
+  // Stopped on request or by the input, the output still works: the pen
+  // is raised where it stands.  What was converted is delivered and a
+  // terminal's settings restored, whatever ended the loop.
+  if (interrupted || in.read_failed()) cx.out.lift_pen();
+  const bool held_back = cx.out.holding_back();
+  const bool written = cx.out.close_output();
+  if (interrupted) {
+    put(err, INTERRUPTED);
+  } else if (!written) {
+    report_write_error(err, cx.out.error());
+  } else if (in.read_failed()) {
+    report_read_error(err, in.error());
+  } else if (held_back && cx.out.lines_sent() < *command.options.resume_after) {
+    std::fprintf(err, "kmf2pl: --resume=%lld: the stream has only %lld command lines\n",
+                 static_cast<long long>(*command.options.resume_after), static_cast<long long>(cx.out.lines_sent()));
+    return EXIT_FAILED;
+  } else {
+    return EXIT_OK;
+  }
+  report_stop(err, cx, sent, command, program);
+  return EXIT_FAILED;
+}
+
 }  // namespace
 
 bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line_number,
-                   const volatile std::sig_atomic_t* stop_requests, Progress* progress) {
+                   const volatile std::sig_atomic_t* stop_requests, Progress* progress, SentLines* sent) {
   std::string_view line;
   const int32_t first_line = line_number;
+  // Kept here rather than in *sent, for the few instructions per line.
+  int64_t lines = cx.out.lines_committed();
+  int32_t input_line = sent != nullptr ? sent->input_line : 0;
+  bool ended = false;
   for (;;) {
-    if (cx.out.failed()) return false;
-    if (stop_requests != nullptr && *stop_requests != 0) return false;
-    if (!in.next_line(line)) return true;
+    if (cx.out.failed()) break;
+    if (stop_requests != nullptr && *stop_requests != 0) break;
+    if (!in.next_line(line)) {
+      ended = true;
+      break;
+    }
     ++line_number;
     if (!line.empty() && line[0] == '%') {
       if (progress != nullptr) progress->clear();
@@ -88,75 +192,61 @@ bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line
       if (line.size() > COMMENT_TEXT_START) put(err, line.substr(COMMENT_TEXT_START));
     }
     split_padded_record(cx, line);
+    const int64_t now = cx.out.lines_committed();
+    if (now != lines) input_line = line_number;
+    lines = now;
     if (progress != nullptr) progress->update(line_number - first_line);
   }
+  if (sent != nullptr) *sent = SentLines{lines, input_line};
+  return ended;
+}
+
+std::optional<int32_t> input_line_of(const char* path, const Settings& settings, int64_t stream_line) {
+  InputFile input(path);
+  if (!input.is_regular_file()) return std::nullopt;
+  auto in = std::make_unique<LineReader>(input.fd());
+  std::string_view line;
+  if (!in->next_line(line) || !in->next_line(line)) return std::nullopt;
+  auto cx = std::make_unique<Conversion>();
+  cx->settings = settings;
+  cx->out.open_output(OUT_NUL, "", DevicePaths{});
+  for (int32_t line_number = 3; in->next_line(line); ++line_number) {
+    split_padded_record(*cx, line);
+    if (cx->out.lines_sent() >= stream_line) return line_number;
+  }
+  return std::nullopt;
 }
 
 int run_conversion(int argc, const char* const argv[], const RunEnvironment& env) {
   std::FILE* err = env.err;
-  int32_t line_number = 2;
   put(err, BANNER);
-  if (argc < 3) {
+  const CommandLine command = parse_command_line(argc, argv);
+  if (!command.error.empty()) return refuse_command_line(err, command);
+  if (command.arguments.size() < 2) {
     put(err, USAGE);
     return EXIT_FAILED;
   }
 
   auto cx = std::make_unique<Conversion>();
-  for (int i = 3; i < argc; ++i) apply_option(cx->settings, argv[i]);
+  for (size_t i = 2; i < command.arguments.size(); ++i) apply_option(cx->settings, command.arguments[i]);
 
-  InputFile input(argv[1]);
+  InputFile input(command.arguments[0]);
   if (input.fd() < 0) {
     put(err, OPEN_ERROR);
     return EXIT_FAILED;
   }
   auto in = std::make_unique<LineReader>(input.fd());
-  std::string_view line;
-  if (!in->next_line(line) || line != HEADER_LINE) {
-    if (in->read_failed()) {
-      report_read_error(err, in->error());
-    } else {
-      put(err, INCOMPATIBLE);
-    }
-    return EXIT_FAILED;
-  }
-  in->next_line(line);  // the second line is skipped unexamined
+  if (!read_header(*in, err)) return EXIT_FAILED;
 
-  const char* output_name = argv[2];
+  const char* output_name = command.arguments[1];
   if (cx->out.open_output(output_kind_for(output_name), output_name, env.devices, input.fd()) !=
       OutputChannel::OpenStatus::ok) {
     put(err, OUTPUT_ERROR);
     return EXIT_FAILED;
   }
-
-  // A plot to a device takes minutes to hours: show how far it is.  The
-  // total comes from a first pass, so only a regular file (a pipe would be
-  // drained by it) gets the line.
-  struct stat input_status;
-  const bool show_progress = env.progress_allowed && cx->out.is_device() &&
-                             ::fstat(input.fd(), &input_status) == 0 && S_ISREG(input_status.st_mode);
-  Progress progress(err, show_progress, show_progress ? count_records(argv[1]) : 0);
-
-  cx->out.set_stop_requests(env.stop_requests);
-  convert_lines(*cx, *in, err, line_number, env.stop_requests, &progress);
-  const bool interrupted = env.stop_requests != nullptr && *env.stop_requests != 0;
-  progress.clear();
-
-  // What was converted is delivered and a terminal's settings restored,
-  // whatever ended the loop.
-  const bool written = cx->out.close_output();
-  if (interrupted) {
-    put(err, INTERRUPTED);
-    return EXIT_FAILED;
-  }
-  if (!written) {
-    report_write_error(err, cx->out.error());
-    return EXIT_FAILED;
-  }
-  if (in->read_failed()) {
-    report_read_error(err, in->error());
-    return EXIT_FAILED;
-  }
-  return EXIT_OK;
+  // The stream assumes white's pen in the holder before its first pen line.
+  if (command.options.resume_after) cx->out.hold_back(*command.options.resume_after, cx->settings.pen_table[WHITE]);
+  return convert_and_report(*cx, *in, input, command, argc > 0 && argv[0][0] != '\0' ? argv[0] : "kmf2pl", env);
 }
 
 }  // namespace kmf2pl

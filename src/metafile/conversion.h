@@ -53,7 +53,7 @@ inline void send_point_line(Conversion& cx, char letter, int32_t x, int32_t y) {
   p = put_point(p, x, y);
   *p++ = '\r';
   *p++ = '\n';
-  cx.out.commit(static_cast<size_t>(p - line));
+  cx.out.commit_drawing(static_cast<size_t>(p - line));
 }
 
 }  // namespace kmf2pl

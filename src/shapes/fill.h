@@ -102,6 +102,7 @@ class FillLines {
   void made(char* end) {
     std::memcpy(end, CRLF.data(), CRLF.size());
     end_ = end + CRLF.size();
+    ++lines_;
     if (end_ > send_after_) {
       send();
       start();
@@ -115,18 +116,20 @@ class FillLines {
   void start() {
     data_ = cx_.out.reserve(per_line_ ? LINE_ROOM : BATCH_SIZE);
     end_ = data_;
+    lines_ = 0;
     // A device's batch goes after every line, a file's when the next line
     // might not fit.
     send_after_ = per_line_ ? data_ : data_ + (BATCH_SIZE - LINE_ROOM);
   }
   void send() {
-    if (end_ != data_) cx_.out.commit(static_cast<size_t>(end_ - data_));
+    if (end_ != data_) cx_.out.commit_drawing(static_cast<size_t>(end_ - data_), lines_);
   }
 
   Conversion& cx_;
   const bool per_line_;
   char* data_ = nullptr;
   char* end_ = nullptr;
+  int64_t lines_ = 0;
   const char* send_after_ = nullptr;
 };
 

@@ -89,7 +89,7 @@ class KanjiLines {
 
   void send() {
     if (!per_line_) {
-      cx_.out.commit(size_);
+      cx_.out.commit(size_, static_cast<int64_t>(count_));
       return;
     }
     size_t start = 0;

@@ -90,6 +90,10 @@ char* put_print(char* p, const PackedLine& print) { return print.store_short(p);
 // when bold, and the room that the last copy may write beyond its line.
 constexpr size_t CHARACTER_ROOM = 4 * (14 + 2) + 2 * (9 + 2) + 3 * 4 + LINE_ROOM;
 static_assert(14 + 2 <= LINE_ROOM);
+// The lines a character puts: the move to it, its print and the move past
+// it; when bold, twice more the move, the shift and the print.
+constexpr int64_t CHARACTER_LINES = 3;
+constexpr int64_t BOLD_CHARACTER_LINES = 9;
 
 // The lines of one S record, put together a character at a time in place
 // in the output channel and handed on a batch at a time: the same bytes in
@@ -98,7 +102,10 @@ static_assert(14 + 2 <= LINE_ROOM);
 // them.
 class LineBatch {
  public:
-  explicit LineBatch(Conversion& cx) : cx_(cx), per_line_(cx.out.is_device()) { start(); }
+  LineBatch(Conversion& cx, int64_t character_lines)
+      : cx_(cx), per_line_(cx.out.is_device()), character_lines_(character_lines) {
+    start();
+  }
   LineBatch(const LineBatch&) = delete;
   LineBatch& operator=(const LineBatch&) = delete;
   ~LineBatch() { send(end_); }
@@ -107,6 +114,7 @@ class LineBatch {
   char* end() const { return end_; }
   // The lines of a character, from end() to p, are made; returns end().
   char* made(char* p) {
+    lines_ += character_lines_;
     if (p > send_after_) return send(p);
     end_ = p;
     return p;
@@ -119,6 +127,7 @@ class LineBatch {
   void start() {
     data_ = per_line_ ? device_lines_ : cx_.out.reserve(BATCH_SIZE);
     end_ = data_;
+    lines_ = 0;
     // A device's batch goes after every character (whose lines are never
     // empty), a file's when the next character might not fit.
     send_after_ = per_line_ ? data_ : data_ + (BATCH_SIZE - CHARACTER_ROOM);
@@ -136,7 +145,7 @@ class LineBatch {
         line = line_end + CRLF.size();
       }
     } else {
-      cx_.out.commit(static_cast<size_t>(p - data_));
+      cx_.out.commit_drawing(static_cast<size_t>(p - data_), lines_);
     }
     start();
     return data_;
@@ -144,8 +153,10 @@ class LineBatch {
 
   Conversion& cx_;
   const bool per_line_;
+  const int64_t character_lines_;
   char* data_ = nullptr;
   char* end_ = nullptr;
+  int64_t lines_ = 0;
   const char* send_after_ = nullptr;
   // A device's lines, one character at a time.
   char device_lines_[DEVICE_BATCH_SIZE];
@@ -178,9 +189,10 @@ void draw_text(Conversion& cx, const MetaRecord& record) {
   PackedBytes move = moves.varying(point);
 
   {
-    LineBatch lines(cx);
+    const bool bold = is_bold(st.font_style);
+    LineBatch lines(cx, bold ? BOLD_CHARACTER_LINES : CHARACTER_LINES);
     char* out = lines.end();
-    if (is_bold(st.font_style)) {
+    if (bold) {
       // "R" ... and CR LF.
       const auto strike = [&](int32_t k) {
         char line[LINE_ROOM];
