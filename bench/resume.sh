@@ -70,18 +70,8 @@ for exe in "$kmf2pl" "$gen"; do
 done
 [[ -x /usr/bin/time ]] || die "/usr/bin/time is missing: install Debian's time package (apt-get install time)"
 mkdir -p "$cache"
-
-# The cached input of a profile and size, as run.sh names it.
-input() {
-  local file=$cache/$1-${2}MB-seed$seed.kmf
-  if [[ ! -s $file || ! -s $file.meta || $gen -nt $file ]]; then
-    echo "generating $file" >&2
-    "$gen" "$1" "$2" "$file.tmp" "$seed" >"$file.meta.tmp"
-    mv "$file.tmp" "$file"
-    mv "$file.meta.tmp" "$file.meta"
-  fi
-  echo "$file"
-}
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/common.sh"
 
 # The count of command lines in the input's stream: a resume point past
 # the end is refused with it.
@@ -95,11 +85,6 @@ stream_lines() {
 timed() {
   /usr/bin/time -f '%e %U %S' -o "$cache/time.txt" "$@" >/dev/null 2>&1 || true
   awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$cache/time.txt"
-}
-
-median() {
-  tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END {
-    if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 echo "machine: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), $(nproc) cpus"

@@ -45,6 +45,35 @@ TEST(Run, UsageWhenAnArgumentIsMissing) {
   EXPECT_EQ(r.err, std::string(BANNER) + USAGE);
 }
 
+// An unknown or malformed long option is refused before anything is
+// opened, also before the input and output are looked for.
+TEST(Run, AFaultyLongOptionOpensNothing) {
+  TempDir dir;
+  const std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + "I,0,\n");
+  const std::string out = dir.file("out.plt");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string long_options =
+      "  long options --resume=N : go on after the stream's first N command lines, the plotter's state restored\n";
+  const Case cases[] = {
+      {{in, out, "--frobnicate=1"}, "kmf2pl: unknown option \"--frobnicate\"\n" + USAGE + long_options},
+      {{"--frobnicate"}, "kmf2pl: unknown option \"--frobnicate\"\n" + USAGE + long_options},
+      {{dir.file("missing.kmf"), out, "--resume=a"}, "kmf2pl: --resume=a: not a number of command lines\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(BANNER) + c.err);
+    EXPECT_FALSE(file_exists(out));
+  }
+  // Not counted among the input and the output.
+  auto r = run({"--resume=0", in});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string(BANNER) + USAGE);
+}
+
 TEST(Run, InputThatCannotBeOpened) {
   TempDir dir;
   for (const std::string& input : {dir.file("missing.kmf"), dir.path()}) {

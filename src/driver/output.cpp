@@ -218,9 +218,7 @@ void OutputChannel::hold_back_commit(size_t size, int64_t lines, bool may_set_st
   const int64_t to_hold = hold_until_ - lines_;
   if (lines <= to_hold) {
     if (may_set_state) held_->state.note(data, size, lines);
-    buffered_ += size;
-    lines_ += lines;
-    if (buffered_ > HOLD_BACK_WINDOW) pass_window();
+    hold(size, lines);
     return;
   }
   const size_t held_size = size_of_lines(data, size, to_hold);

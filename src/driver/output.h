@@ -136,9 +136,7 @@ class OutputChannel {
       // and the run ends after the record.
       if ((!may_set_state || (lines == 1 && !kmf2pl::may_set_state(active_[buffered_]))) &&
           lines <= hold_until_ - lines_) {
-        buffered_ += size;
-        lines_ += lines;
-        if (buffered_ > HOLD_BACK_WINDOW) pass_window();
+        hold(size, lines);
         return;
       }
       hold_back_commit(size, lines, may_set_state);
@@ -159,7 +157,13 @@ class OutputChannel {
   bool send_to_device(const char* data, size_t size);
   void send_lines(const char* data, size_t size, int64_t lines);
   void hold_back_commit(size_t size, int64_t lines, bool may_set_state);
-  // Lines held back leave the window once what they leave is followed.
+  // Keeps lines held back in the window; they leave it once what they
+  // leave is followed.
+  void hold(size_t size, int64_t lines) {
+    buffered_ += size;
+    lines_ += lines;
+    if (buffered_ > HOLD_BACK_WINDOW) pass_window();
+  }
   void pass_window();
   void resume_sending(const char* rest, size_t size, int64_t lines);
   void write_all(const char* data, size_t size);
