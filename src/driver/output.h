@@ -129,17 +129,17 @@ class OutputChannel {
  private:
   enum class Sink : uint8_t { discard, file, device, memory, held_back };
 
-  void commit_lines(size_t size, int64_t lines, bool may_set_state) {
+  void commit_lines(size_t size, int64_t lines, bool any_kind) {
     if (sink_ == Sink::held_back) {
       // Most lines held back need no more than their count.  Those made
       // after a stop request are counted too: they were never to be sent,
       // and the run ends after the record.
-      if ((!may_set_state || (lines == 1 && !kmf2pl::may_set_state(active_[buffered_]))) &&
+      if ((!any_kind || (lines == 1 && !may_set_state(active_[buffered_]))) &&
           lines <= hold_until_ - lines_) {
         hold(size, lines);
         return;
       }
-      hold_back_commit(size, lines, may_set_state);
+      hold_back_commit(size, lines, any_kind);
       return;
     }
     if (stopped()) return;
@@ -156,7 +156,7 @@ class OutputChannel {
   bool send(std::string_view bytes);
   bool send_to_device(const char* data, size_t size);
   void send_lines(const char* data, size_t size, int64_t lines);
-  void hold_back_commit(size_t size, int64_t lines, bool may_set_state);
+  void hold_back_commit(size_t size, int64_t lines, bool any_kind);
   // Keeps lines held back in the window; they leave it once what they
   // leave is followed.
   void hold(size_t size, int64_t lines) {
