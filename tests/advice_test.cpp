@@ -122,6 +122,7 @@ TEST(Advice, FollowsEachFailureMessageOnlyWhereAllowed) {
     std::vector<std::string> args;
     std::string message;
     std::string advice;
+    std::string stop_line = {};  // where a run that stopped after opening its output stopped
   };
   const std::string open_error = "KMF2LP : Can not open output file.\n";
   const Case cases[] = {
@@ -139,15 +140,16 @@ TEST(Advice, FollowsEachFailureMessageOnlyWhereAllowed) {
       {{in, in}, open_error, advice(Failure::output_is_input, in, 0)},
       {{in, "/dev/full"},
        "KMF2LP : Output write error (No space left on device).\n",
-       advice(Failure::write_output, "/dev/full", ENOSPC)},
+       advice(Failure::write_output, "/dev/full", ENOSPC),
+       cat("kmf2pl: 0 command lines sent; to go on: kmf2pl ", in, " /dev/full --resume=0\n")},
   };
   for (const Case& c : cases) {
     const auto plain = test::run(c.args, devices);
     EXPECT_EQ(plain.status, 1);
-    EXPECT_EQ(plain.err, cat(BANNER, c.message)) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(plain.err, cat(BANNER, c.message, c.stop_line)) << c.args[0] << " " << c.args[1];
     const auto advised = test::run(c.args, devices, true);
     EXPECT_EQ(advised.status, 1);
-    EXPECT_EQ(advised.err, cat(BANNER, c.message, c.advice)) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(advised.err, cat(BANNER, c.message, c.advice, c.stop_line)) << c.args[0] << " " << c.args[1];
   }
   // Nothing is added to a run that succeeds.
   EXPECT_EQ(test::run({in, "NUL"}, devices, true).err, BANNER);

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "stream_support.h"
 #include "test_support.h"
 
 namespace kmf2pl {
@@ -142,12 +143,19 @@ TEST_F(SerialPlot, StopRequestEndsAfterTheCurrentLine) {
       received += more;
     }
     EXPECT_EQ(wait_status(child.pid), 1) << sig;
-    EXPECT_EQ(read_all(child.err_fd), std::string(BANNER) + "KMF2LP : Interrupted.\n") << sig;
+    // Whole "M400,11400\r\n" lines, then the pen raised where it stands.
+    ASSERT_GE(received.size(), 6u);
+    EXPECT_EQ(received.substr(received.size() - 6), "R0,0\r\n") << sig;
+    const size_t stream_size = received.size() - 6;
+    EXPECT_EQ(stream_size % 12, 0u) << sig;
+    EXPECT_LT(stream_size, 200000u * 12u) << sig;
+    const size_t lines = stream_size / 12;
+    EXPECT_EQ(read_all(child.err_fd),
+              test::cat(BANNER, "KMF2LP : Interrupted.\n", "kmf2pl: ", lines,
+                        lines == 1 ? " command line sent" : " command lines sent", ", up to line ", lines + 2, " of ",
+                        input_, "; to go on: ", KMF2PL_BINARY, " ", input_, " ", slave_, " --resume=", lines, "\n"))
+        << sig;
     ::close(child.err_fd);
-    ASSERT_GE(received.size(), 2u);
-    EXPECT_EQ(received.substr(received.size() - 2), "\r\n") << sig;
-    EXPECT_EQ(received.size() % 12, 0u) << sig;  // whole "M400,11400\r\n" lines
-    EXPECT_LT(received.size(), 200000u * 12u) << sig;
   }
 }
 
@@ -165,10 +173,15 @@ TEST_F(SerialPlot, StopRequestEndsInsideALongRecord) {
     received += more;
   }
   EXPECT_EQ(wait_status(child.pid), 1);
-  EXPECT_EQ(read_all(child.err_fd), std::string(BANNER) + "KMF2LP : Interrupted.\n");
-  ::close(child.err_fd);
-  EXPECT_EQ(received.substr(received.size() - 2), "\r\n");
+  ASSERT_GE(received.size(), 6u);
+  EXPECT_EQ(received.substr(received.size() - 6), "R0,0\r\n");
   EXPECT_LT(received.size(), 13000u * 15u / 2u);
+  // The pen line and the circles before the stop, all from line 4.
+  const int64_t lines = test::count_lines(received) - 1;
+  EXPECT_EQ(read_all(child.err_fd),
+            test::cat(BANNER, "KMF2LP : Interrupted.\n", "kmf2pl: ", lines, " command lines sent, up to line 4 of ",
+                      circle, "; to go on: ", KMF2PL_BINARY, " ", circle, " ", slave_, " -W0 --resume=", lines, "\n"));
+  ::close(child.err_fd);
 }
 
 TEST_F(SerialPlot, DeviceThatGoesAwayIsAWriteError) {
@@ -177,8 +190,18 @@ TEST_F(SerialPlot, DeviceThatGoesAwayIsAWriteError) {
   ::close(master_);
   master_ = -1;
   EXPECT_EQ(wait_status(child.pid), 1);
-  EXPECT_EQ(read_all(child.err_fd), std::string(BANNER) + "KMF2LP : Output write error (Input/output error).\n");
+  // Where the device went, perhaps in the middle of a line.
+  const std::string err = read_all(child.err_fd);
   ::close(child.err_fd);
+  const test::StopLine stop = test::stop_line_of(err);
+  ASSERT_GE(stop.lines, 0) << err;
+  const std::string cut_off =
+      err.find("cut off") != std::string::npos
+          ? "kmf2pl: the last command line was cut off: reset the plotter before the next plot.\n"
+          : "";
+  EXPECT_EQ(err, test::cat(BANNER, "KMF2LP : Output write error (Input/output error).\n", cut_off, "kmf2pl: ",
+                           stop.lines, " command lines sent, up to line ", stop.lines + 2, " of ", input_,
+                           "; to go on: ", KMF2PL_BINARY, " ", input_, " ", slave_, " --resume=", stop.lines, "\n"));
 }
 
 }  // namespace

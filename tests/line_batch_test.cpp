@@ -84,7 +84,7 @@ TEST(LineBatch, CountsTheLinesItSends) {
   out->open_capture(stream);
   {
     constexpr size_t GROUP_ROOM = 64;
-    LineBatch<false> lines(*out, GROUP_ROOM);
+    LineBatch<false> lines(*out, GROUP_ROOM, BatchLines::drawing);
     LineCursor cursor = lines.cursor();
     for (int32_t i = 0; i < 1000; ++i) {
       cursor = lines.end_line(cursor.byte('D').point(i, -i).crlf());

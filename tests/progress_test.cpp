@@ -298,16 +298,22 @@ TEST(Progress, RedrawnWhileTheDeviceBlocksAndStillStoppable) {
   // A stop request still ends the blocked write's line and the run.
   run.signal(SIGINT);
   EXPECT_EQ(run.finish(), 1);
+  // Whole lines, and the pen raised where it stands, which is no line of
+  // the stream.
   const std::string& plotted = run.plotted();
-  EXPECT_EQ(plotted.size() % 11, 0u);
-  EXPECT_LT(plotted.size(), 1100000u);
-  // The summary of the whole lines sent, then the message.
+  const std::string lift = "R0,0\r\n";
+  ASSERT_TRUE(plotted.ends_with(lift)) << plotted.substr(plotted.size() - std::min<size_t>(plotted.size(), 20));
+  const size_t drawn = plotted.size() - lift.size();
+  EXPECT_EQ(drawn % 11, 0u);
+  EXPECT_LT(drawn, 1100000u);
+  // The summary of the whole lines sent, the message, and where it stopped.
   const std::string interrupted = "KMF2LP : Interrupted.\r\n";
   const std::string& err = run.err();
-  ASSERT_GT(err.size(), interrupted.size());
-  EXPECT_EQ(err.substr(err.size() - interrupted.size()), interrupted);
-  EXPECT_TRUE(ends_with_summary(err.substr(0, err.size() - interrupted.size()), plotted.size(), plotted.size() / 11))
+  const size_t at = err.rfind(interrupted);
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_TRUE(err.substr(at + interrupted.size()).starts_with(test::cat("kmf2pl: ", drawn / 11, " command lines sent, up to line ")))
       << err;
+  EXPECT_TRUE(ends_with_summary(err.substr(0, at), drawn, drawn / 11)) << err;
 }
 
 TEST(Progress, NotWhenQuiet) {

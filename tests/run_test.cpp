@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "stream_support.h"
 #include "test_support.h"
 
 namespace kmf2pl {
@@ -33,6 +34,35 @@ TEST(Run, UsageWhenAnArgumentIsMissing) {
     EXPECT_EQ(r.err, std::string(BANNER) + USAGE);
   }
   auto r = test::run_program({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string(BANNER) + USAGE);
+}
+
+// An unknown or malformed long option is refused before anything is
+// opened, also before the input and output are looked for.
+TEST(Run, AFaultyLongOptionOpensNothing) {
+  TempDir dir;
+  const std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + "I,0,\n");
+  const std::string out = dir.file("out.plt");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string long_options =
+      "  long options --resume=N : go on after the stream's first N command lines, the plotter's state restored\n";
+  const Case cases[] = {
+      {{in, out, "--frobnicate=1"}, "kmf2pl: unknown option \"--frobnicate\"\n" + USAGE + long_options},
+      {{"--frobnicate"}, "kmf2pl: unknown option \"--frobnicate\"\n" + USAGE + long_options},
+      {{dir.file("missing.kmf"), out, "--resume=a"}, "kmf2pl: --resume=a: not a number of command lines\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(BANNER) + c.err);
+    EXPECT_FALSE(file_exists(out));
+  }
+  // Not counted among the input and the output.
+  auto r = run({"--resume=0", in});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, std::string(BANNER) + USAGE);
 }
@@ -189,7 +219,8 @@ TEST(Run, WriteErrorIsAFailure) {
   std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + "I,0,\nE\n");
   auto r = run({in, "/dev/full"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, std::string(BANNER) + "KMF2LP : Output write error (No space left on device).\n");
+  EXPECT_EQ(r.err, std::string(BANNER) + "KMF2LP : Output write error (No space left on device).\n" +
+                       "kmf2pl: 0 command lines sent; to go on: kmf2pl " + in + " /dev/full --resume=0\n");
 }
 
 TEST(Run, ClosedPipeIsAFailure) {
@@ -203,7 +234,14 @@ TEST(Run, ClosedPipeIsAFailure) {
                                                 dir.file("status") + "'\n");
   ASSERT_EQ(std::system(("bash '" + script + "'").c_str()), 0);
   EXPECT_EQ(read_file(dir.file("status")), "1\n");
-  EXPECT_EQ(read_file(dir.file("err")), std::string(BANNER) + "KMF2LP : Output write error (Broken pipe).\n");
+  // The lines the pipe took before it closed, each from an input line of
+  // its own.
+  const std::string err = read_file(dir.file("err"));
+  const test::StopLine stop = test::stop_line_of(err);
+  ASSERT_GT(stop.lines, 0) << err;
+  EXPECT_EQ(err, test::cat(BANNER, "KMF2LP : Output write error (Broken pipe).\n", "kmf2pl: ", stop.lines,
+                           " command lines sent, up to line ", stop.lines + 2, " of ", in, "; to go on: ",
+                           KMF2PL_BINARY, " ", in, " /dev/stdout --resume=", stop.lines, "\n"));
 }
 
 TEST(Run, ReadErrorIsAFailure) {
@@ -398,9 +436,15 @@ TEST(Run, FileSizeLimitIsAWriteError) {
   const int status = std::system(("bash -c \"" + command + "\"").c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
+  // The whole lines within the limit count as sent, up to the box they
+  // came from.
+  const std::string written = test::plot(records).substr(0, 64 * 1024);
+  const int64_t lines = test::count_lines(written);
   EXPECT_EQ(test::read_file(dir.file("err")),
-            std::string(test::BANNER) + "KMF2LP : Output write error (File too large).\n");
-  EXPECT_TRUE(test::read_file(out) == test::plot(records).substr(0, 64 * 1024));
+            test::cat(test::BANNER, "KMF2LP : Output write error (File too large).\n", "kmf2pl: ", lines,
+                      " command lines sent, up to line ", test::input_line_of_stream_line(records, lines), " of ",
+                      in, "; to go on: ", KMF2PL_BINARY, " ", in, " ", out, " --resume=", lines, "\n"));
+  EXPECT_TRUE(test::read_file(out) == written);
 }
 
 }  // namespace

@@ -31,10 +31,16 @@ namespace kmf2pl {
 // A file's batch.
 inline constexpr size_t LINE_BATCH_SIZE = 8192;
 
+// Whether a record's lines may set what the plotter keeps (a size command,
+// say), or only move, draw and print: the channel follows a resumed plot's
+// held-back lines of the second kind by their count alone.
+enum class BatchLines : uint8_t { drawing, any_kind };
+
 template <bool PerLine>
 class LineBatch {
  public:
-  LineBatch(OutputChannel& out, size_t group_room) : out_(out), group_room_(group_room) {
+  LineBatch(OutputChannel& out, size_t group_room, BatchLines kind)
+      : out_(out), group_room_(group_room), kind_(kind) {
     assert(group_room <= LINE_BATCH_SIZE);
     start();
   }
@@ -85,12 +91,21 @@ class LineBatch {
     send_after_ = data_ + (room() - group_room_);
   }
   void send() {
-    if (end_ != data_) out_.commit(static_cast<size_t>(end_ - data_));
+    if (end_ != data_) {
+      const size_t size = static_cast<size_t>(end_ - data_);
+      const auto lines = static_cast<int64_t>(lines_ - lines_sent_);
+      if (kind_ == BatchLines::drawing) {
+        out_.commit_drawing(size, lines);
+      } else {
+        out_.commit(size, lines);
+      }
+    }
     lines_sent_ = lines_;
   }
 
   OutputChannel& out_;
   const size_t group_room_;
+  const BatchLines kind_;
   char* data_ = nullptr;
   // The end of the last line of a device, of the last group of a file.
   const char* end_ = nullptr;
@@ -102,12 +117,12 @@ class LineBatch {
 // Runs write(lines) with the batch for the channel: a LineBatch<true> for
 // a device, a LineBatch<false> for any other output.
 template <class Write>
-void with_line_batch(OutputChannel& out, size_t group_room, Write&& write) {
+void with_line_batch(OutputChannel& out, size_t group_room, BatchLines kind, Write&& write) {
   if (out.is_device()) {
-    LineBatch<true> lines(out, group_room);
+    LineBatch<true> lines(out, group_room, kind);
     write(lines);
   } else {
-    LineBatch<false> lines(out, group_room);
+    LineBatch<false> lines(out, group_room, kind);
     write(lines);
   }
 }

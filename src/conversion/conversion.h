@@ -65,7 +65,7 @@ inline void send_point_line(Conversion& cx, char letter, int32_t x, int32_t y) {
   constexpr size_t POINT_LINE_SIZE = 1 + 2 * MAX_NUMBER_CHARS + 1 + CRLF.size();
   char* const line = cx.out.reserve(POINT_LINE_SIZE);
   const LineCursor end = LineCursor(line, POINT_LINE_SIZE).byte(letter).point(x, y).crlf();
-  cx.out.commit(static_cast<size_t>(end.get() - line));
+  cx.out.commit_drawing(static_cast<size_t>(end.get() - line));
 }
 
 }  // namespace kmf2pl

@@ -1,5 +1,7 @@
 #include "output/file_writer.h"
 
+#include "output/stream_lines.h"
+
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -9,17 +11,27 @@
 
 namespace kmf2pl {
 
-int write_fully(int fd, const char* data, size_t size, const volatile std::sig_atomic_t& stop_requests) {
-  while (size != 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR && stop_requests < 2) continue;
-      return errno;
+int write_fully(int fd, const char* data, size_t size, const volatile std::sig_atomic_t& stop_requests,
+                size_t* written) {
+  size_t done = 0;
+  int error = 0;
+  while (done != size) {
+    // Checked before every write too: a request that came while a write
+    // went part of the way is not left waiting for the next signal.
+    if (stop_requests >= 2) {
+      error = EINTR;
+      break;
     }
-    data += n;
-    size -= static_cast<size_t>(n);
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    done += static_cast<size_t>(n);
   }
-  return 0;
+  if (written != nullptr) *written = done;
+  return error;
 }
 
 bool FileWriter::start(int fd) {
@@ -27,7 +39,8 @@ bool FileWriter::start(int fd) {
   first_ = 0;
   count_ = 0;
   quit_ = false;
-  error_.store(0, std::memory_order_relaxed);
+  last_byte_ = 0;
+  forget_error();
   // The thread takes no signals: they reach the converting thread, whose
   // handler counts stop requests.
   sigset_t all;
@@ -75,7 +88,14 @@ void FileWriter::run() {
     const Block block = queue_[first_];
     lock.unlock();
     int error = error_.load(std::memory_order_relaxed);
-    if (error == 0) error = write_fully(fd_, block.data, block.size, NEVER_ABANDON);
+    size_t written = 0;
+    if (error == 0) error = write_fully(fd_, block.data, block.size, NEVER_ABANDON, &written);
+    if (error != 0) {
+      const char before = written != 0 ? block.data[written - 1] : last_byte_;
+      dropped_lines_.fetch_add(count_line_ends(block.data + written, block.size - written, before),
+                               std::memory_order_relaxed);
+    }
+    if (block.size != 0) last_byte_ = block.data[block.size - 1];
     lock.lock();
     error_.store(error, std::memory_order_relaxed);
     first_ = (first_ + 1) % QUEUE_SIZE;

@@ -15,9 +15,11 @@
 namespace kmf2pl {
 
 // Writes all of data to fd and returns 0, or the errno of the write that
-// failed.  A write that a signal interrupts is resumed, so a line is never
-// left half sent, unless stop_requests has reached 2: the user insists.
-int write_fully(int fd, const char* data, size_t size, const volatile std::sig_atomic_t& stop_requests);
+// failed; written, when given, gets the count of bytes written.  A write
+// that a signal interrupts is resumed, so a line is never left half sent,
+// unless stop_requests has reached 2: the user insists.
+int write_fully(int fd, const char* data, size_t size, const volatile std::sig_atomic_t& stop_requests,
+                size_t* written = nullptr);
 
 class FileWriter {
  public:
@@ -46,7 +48,13 @@ class FileWriter {
   // 0, or the errno of the write that failed; may be read at any time and
   // stays after stop(), until the next start() or forget_error().
   int error() const { return error_.load(std::memory_order_relaxed); }
-  void forget_error() { error_.store(0, std::memory_order_relaxed); }
+  void forget_error() {
+    error_.store(0, std::memory_order_relaxed);
+    dropped_lines_.store(0, std::memory_order_relaxed);
+  }
+  // The command lines whose end was not written, after a failed write: in
+  // the rest of the block it failed on and in the blocks dropped after it.
+  int64_t dropped_lines() const { return dropped_lines_.load(std::memory_order_relaxed); }
 
  private:
   struct Block {
@@ -65,6 +73,8 @@ class FileWriter {
   int count_ = 0;  // blocks handed over and not yet written
   bool quit_ = false;
   std::atomic<int> error_{0};
+  std::atomic<int64_t> dropped_lines_{0};
+  char last_byte_ = 0;  // of the block before, for a CR LF across two
   std::thread thread_;
 };
 

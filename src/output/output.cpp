@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "output/stream_lines.h"
+
 namespace kmf2pl {
 
 OutputChannel::OutputChannel()
@@ -40,6 +42,7 @@ bool OutputChannel::open_device(const char* path) {
     return false;
   }
   sink_ = Sink::device;
+  device_ = true;
   termios settings;
   if (::isatty(fd_) && ::tcgetattr(fd_, &settings) == 0) {
     // Bytes go out unchanged: no line-end translation on the way.  Speed,
@@ -51,19 +54,9 @@ bool OutputChannel::open_device(const char* path) {
   return true;
 }
 
-void OutputChannel::reset() {
-  error_ = 0;
-  writer_.forget_error();
-  buffered_ = 0;
-  active_ = buffer_.get();
-  poison_buffers();
-  sent_bytes_.store(0, std::memory_order_relaxed);
-  sent_lines_.store(0, std::memory_order_relaxed);
-}
-
 OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char* name,
                                                      const DevicePaths& devices, int input_fd) {
-  reset();
+  forget_stream();
   switch (kind) {
     case OUT_PRN:
       return open_device(devices.prn.c_str()) ? OpenStatus::ok : OpenStatus::device_failed;
@@ -108,20 +101,48 @@ OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char
 }
 
 void OutputChannel::open_capture(std::string& sink) {
-  reset();
+  forget_stream();
   sink_ = Sink::memory;
   memory_ = &sink;
 }
 
 void OutputChannel::open_counter() {
-  reset();
+  forget_stream();
   sink_ = Sink::count;
+}
+
+void OutputChannel::forget_stream() {
+  error_ = 0;
+  writer_.forget_error();
+  buffered_ = 0;
+  active_ = buffer_.get();
+  device_ = false;
+  cut_off_ = false;
+  lines_ = 0;
+  dropped_lines_ = 0;
+  last_written_ = 0;
+  held_.reset();
+  poison_buffers();
+  sent_bytes_.store(0, std::memory_order_relaxed);
+  sent_lines_.store(0, std::memory_order_relaxed);
+}
+
+void OutputChannel::hold_back(int64_t lines, int32_t first_holder) {
+  held_ = std::make_unique<HeldBack>(HeldBack{sink_, ResumeState(first_holder)});
+  hold_until_ = lines;
+  sink_ = Sink::held_back;
 }
 
 bool OutputChannel::abandoning() const { return *stop_requests_ >= 2; }
 
 void OutputChannel::write_all(const char* data, size_t size) {
-  if (!failed()) error_ = write_fully(fd_, data, size, *stop_requests_);
+  size_t written = 0;
+  if (!failed()) error_ = write_fully(fd_, data, size, *stop_requests_, &written);
+  if (failed()) {
+    // The lines whose end is not written no longer count as sent.
+    dropped_lines_ += count_line_ends(data + written, size - written, written != 0 ? data[written - 1] : last_written_);
+  }
+  if (size != 0) last_written_ = data[size - 1];
 }
 
 void OutputChannel::flush() {
@@ -136,6 +157,10 @@ void OutputChannel::flush() {
 }
 
 void OutputChannel::make_room() {
+  if (sink_ == Sink::held_back) {
+    pass_window();
+    return;
+  }
   if (sink_ != Sink::file) return;
   // Whole pages only, so that every write but the last starts and ends on
   // a page boundary of the file: the system copies them into its cache
@@ -161,32 +186,47 @@ void OutputChannel::make_room() {
   poison_free_room();
 }
 
-void OutputChannel::emit_string(std::string_view bytes) {
-  if (failed() || stopped()) return;
+bool OutputChannel::send_to_device(const char* data, size_t size) {
+  // Each line reaches the device before the next one is begun; on a
+  // terminal, wait until it has been transmitted.
+  size_t written = 0;
+  error_ = write_fully(fd_, data, size, *stop_requests_, &written);
+  if (error_ != 0) {
+    cut_off_ = cut_off_ || written != 0;
+    return false;
+  }
+  if (!restore_terminal_) return true;
+  for (;;) {
+    // A second request that came before the wait began ends it as one
+    // that comes during it would.
+    if (abandoning()) {
+      error_ = EINTR;
+    } else if (::tcdrain(fd_) != 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+    } else {
+      return true;
+    }
+    // Perhaps not all transmitted, and what is not will be discarded.
+    cut_off_ = true;
+    return false;
+  }
+}
+
+bool OutputChannel::send(std::string_view bytes) {
+  if (failed()) return false;
   switch (sink_) {
     case Sink::discard:
-      return;
+    case Sink::held_back:
+      return true;
     case Sink::count:
       count_sent(bytes.size(), 0);
-      return;
+      return true;
     case Sink::memory:
       memory_->append(bytes);
-      return;
+      return true;
     case Sink::device:
-      // Each line reaches the device before the next one is begun; on a
-      // terminal, wait until it has been transmitted.
-      write_all(bytes.data(), bytes.size());
-      if (error_ == 0 && restore_terminal_) {
-        while (::tcdrain(fd_) != 0) {
-          if (errno != EINTR || abandoning()) {
-            error_ = errno;
-            break;
-          }
-        }
-      }
-      // A device is sent one command line at a time.
-      if (error_ == 0) count_sent(bytes.size(), 1);
-      return;
+      return send_to_device(bytes.data(), bytes.size());
     case Sink::file:
       if (bytes.size() > FILE_BUFFER_SIZE - buffered_) make_room();
       if (bytes.size() > FILE_BUFFER_SIZE - buffered_) {
@@ -197,25 +237,76 @@ void OutputChannel::emit_string(std::string_view bytes) {
         std::memcpy(active_ + buffered_, bytes.data(), bytes.size());
         buffered_ += bytes.size();
       }
-      return;
+      return !failed();
   }
+  return false;
 }
 
-void OutputChannel::send_lent(size_t size) {
-  // A line assembled at the buffer's start for a device, memory or nowhere.
-  emit_string(std::string_view(active_, size));
+void OutputChannel::send_lines(const char* data, size_t size, int64_t lines) {
+  if (!send(std::string_view(data, size))) return;
+  lines_ += lines;
+  if (sink_ == Sink::device) count_sent(size, lines);
+}
+
+void OutputChannel::pass_window() {
+  held_->state.pass(active_, active_ + buffered_);
+  buffered_ = 0;
+}
+
+void OutputChannel::hold_back_commit(size_t size, int64_t lines, bool any_kind) {
+  // After a stop request the stream is not resumed: nothing is sent.
+  if (stopped()) return;
+  char* const data = active_ + buffered_;
+  const int64_t to_hold = hold_until_ - lines_;
+  if (lines <= to_hold) {
+    if (any_kind) held_->state.note(data, size, lines);
+    hold(size, lines);
+    return;
+  }
+  const size_t held_size = size_of_lines(data, size, to_hold);
+  if (any_kind && to_hold != 0) held_->state.note(data, held_size, to_hold);
+  buffered_ += held_size;
+  lines_ += to_hold;
+  resume_sending(data + held_size, size - held_size, lines - to_hold);
+}
+
+void OutputChannel::resume_sending(const char* rest, size_t size, int64_t lines) {
+  const std::string preamble = held_->state.preamble(active_, active_ + buffered_);
+  // The rest lies in the window, which the output's buffer takes over.
+  const std::string stream(rest, size);
+  sink_ = held_->target;
+  held_.reset();
+  buffered_ = 0;
+  active_ = buffer_.get();
+  // Line by line, so that a device takes each before the next, as it
+  // takes the stream's.
+  for_each_line(preamble.data(), preamble.data() + preamble.size(), [this](std::string_view line) {
+    emit_string(std::string(line) + "\r\n");
+  });
+  if (!stopped()) send_lines(stream.data(), stream.size(), lines);
+}
+
+void OutputChannel::lift_pen() {
+  static constexpr std::string_view LIFT = "R0,0\r\n";
+  if (sink_ == Sink::held_back || failed() || abandoning()) return;
+  send(LIFT);
 }
 
 bool OutputChannel::close_output() {
   if (sink_ == Sink::file) flush();
   writer_.stop();
   if (fd_ >= 0) {
+    // Abandoned: what the device has not taken is discarded, so that
+    // neither restoring the settings nor closing waits for it.
+    if (restore_terminal_ && abandoning()) ::tcflush(fd_, TCOFLUSH);
     if (restore_terminal_) ::tcsetattr(fd_, abandoning() ? TCSANOW : TCSADRAIN, &saved_terminal_);
     restore_terminal_ = false;
     if (::close(fd_) != 0 && !failed() && errno != EINTR) error_ = errno;
     fd_ = -1;
   }
   sink_ = Sink::discard;
+  device_ = false;
+  held_.reset();
   memory_ = nullptr;
   return !failed();
 }

@@ -5,9 +5,9 @@
 
 #include <termios.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +15,7 @@
 
 #include "output/file_writer.h"
 #include "output/poison.h"
+#include "output/resume.h"
 
 namespace kmf2pl {
 
@@ -27,17 +28,17 @@ enum OutputKind : int16_t { OUT_PRN = 0, OUT_AUX = 1, OUT_FILE = 2, OUT_NUL = 3 
 // sanitizer build the buffer beyond them is poisoned.
 inline constexpr size_t STORE_SLACK = 16;
 
+// What has reached the output: whole command lines and their bytes.
+struct Sent {
+  int64_t bytes = 0;
+  int64_t lines = 0;
+};
+
 // Where "PRN" and "AUX" lead.  Injectable so that tests can put a pipe or a
 // pseudo-terminal in the device's place.
 struct DevicePaths {
   std::string prn = "/dev/lp0";
   std::string aux = "/dev/ttyS0";
-};
-
-// What has reached the output: whole command lines and their bytes.
-struct Sent {
-  int64_t bytes = 0;
-  int64_t lines = 0;
 };
 
 class OutputChannel {
@@ -63,30 +64,70 @@ class OutputChannel {
   // Sends the stream nowhere and counts its bytes (in sent()).
   void open_counter();
 
-  void emit_string(std::string_view bytes);
+  // Lines outside the stream's count of command lines (a resumed plot's
+  // preamble), one at a time; a device's count them as taken.
+  void emit_string(std::string_view bytes) {
+    if (!stopped() && send(bytes) && sink_ == Sink::device) count_sent(bytes.size(), 1);
+  }
 
   // Lends room for command lines of up to size bytes, to be assembled in
-  // place, and STORE_SLACK bytes after it; commit then sends the first
-  // bytes of the room as emit_string would, with no copy on the way to a
-  // file.  Nothing else may be emitted in between.  Only a file buffers:
-  // for the other sinks buffered_ stays 0 and the room lent is the buffer's
-  // start.
+  // place; commit then sends its first size bytes, which hold lines whole
+  // command lines, as emit_string would, with no copy on the way to a file.
+  // Nothing else may be emitted in between.  Only a file, and a stream held
+  // back, buffer: for the other sinks buffered_ stays 0 and the room lent
+  // is the buffer's start.
+  // Every room lent is followed by STORE_SLACK bytes that a fast store may
+  // overwrite.
   char* reserve(size_t size) {
     if (size + STORE_SLACK > FILE_BUFFER_SIZE - buffered_) make_room();
     char* const room = active_ + buffered_;
     if constexpr (ROOM_POISONED) lend(room, size + STORE_SLACK);
     return room;
   }
-  void commit(size_t size) {
-    if (!stopped()) {
-      if (sink_ == Sink::file) {
-        buffered_ += size;
-      } else {
-        send_lent(size);
-      }
+  // Lines of any kind.
+  void commit(size_t size, int64_t lines = 1) { commit_lines(size, lines, true); }
+  // Lines that only move, draw or print (M, R, D, C, H, P): none of them
+  // sets what the plotter keeps (pen, line type and scale, text settings),
+  // so that lines held back need not be looked at one by one.
+  void commit_drawing(size_t size, int64_t lines = 1) { commit_lines(size, lines, false); }
+  // The same but for one line, which does set what the plotter keeps:
+  // where it lies among the lines (index, from 0) and in the bytes (its
+  // offset and size, without CR LF).
+  struct SettingLine {
+    int64_t index = 0;
+    size_t offset = 0;
+    size_t size = 0;
+  };
+  void commit_drawing(size_t size, int64_t lines, const SettingLine& setting) {
+    if (sink_ == Sink::held_back && setting.index < hold_until_ - lines_) {
+      held_->state.note_line(std::string_view(active_ + buffered_ + setting.offset, setting.size));
     }
-    if constexpr (ROOM_POISONED) take_back_room();
+    commit_lines(size, lines, false);
   }
+
+  // Holds back the stream's first lines command lines: they are made and
+  // followed, not sent.  When the next line is made, a preamble goes out
+  // that brings the plotter into the state those lines left, and then the
+  // stream from that line on.  first_holder: the pen the stream takes to
+  // be in the holder before its first pen command.  After open_output.
+  void hold_back(int64_t lines, int32_t first_holder);
+  // Until the line after those held back is made.
+  bool holding_back() const { return sink_ == Sink::held_back; }
+
+  // The command lines of the stream that reached the output: a device's
+  // once written and drained, a file's once handed to the file and not
+  // dropped by a failed write, memory's and nowhere's at once.  Lines held
+  // back count as they pass: an earlier run sent them.
+  int64_t lines_sent() const { return lines_ - dropped_lines_ - writer_.dropped_lines(); }
+  // The same before the writes of a file have ended: every line committed.
+  int64_t lines_committed() const { return lines_; }
+  // Whether the device took part of a command line and then the write was
+  // abandoned or failed: the plotter holds half a line.
+  bool line_cut_off() const { return cut_off_; }
+  // After a stop: raises the pen where it stands, with a relative move of
+  // nothing, which needs no position.  Not a line of the stream; nothing
+  // while lines are held back, after a failure or when abandoning.
+  void lift_pen();
 
   // Stop requests, counted by the caller's signal handler (null: none).
   // From the first on, no further line is begun: the line being sent is
@@ -112,17 +153,60 @@ class OutputChannel {
   int error() const { return error_ != 0 ? error_ : writer_.error(); }
   // True while the output is a printer port or serial device, where every
   // line reaches the device before the next record is read.
-  bool is_device() const { return sink_ == Sink::device; }
+  bool is_device() const { return device_; }
 
  private:
-  enum class Sink : uint8_t { discard, file, device, memory, count };
+  enum class Sink : uint8_t { discard, file, device, memory, count, held_back };
 
+  void commit_lines(size_t size, int64_t lines, bool any_kind) {
+    deliver_lines(size, lines, any_kind);
+    if constexpr (ROOM_POISONED) take_back_room();
+  }
+  void deliver_lines(size_t size, int64_t lines, bool any_kind) {
+    if (sink_ == Sink::held_back) {
+      // Most lines held back need no more than their count.  Those made
+      // after a stop request are counted too: they were never to be sent,
+      // and the run ends after the record.
+      if ((!any_kind || (lines == 1 && !may_set_state(active_[buffered_]))) &&
+          lines <= hold_until_ - lines_) {
+        hold(size, lines);
+        return;
+      }
+      hold_back_commit(size, lines, any_kind);
+      return;
+    }
+    if (stopped()) return;
+    if (sink_ == Sink::file) {
+      buffered_ += size;
+      lines_ += lines;
+    } else if (sink_ == Sink::discard) {
+      lines_ += lines;
+    } else {
+      send_lines(active_, size, lines);
+    }
+  }
+  // Sends bytes; false unless all of them reached the output.
+  bool send(std::string_view bytes);
+  bool send_to_device(const char* data, size_t size);
+  void send_lines(const char* data, size_t size, int64_t lines);
+  void hold_back_commit(size_t size, int64_t lines, bool any_kind);
+  // Keeps lines held back in the window; they leave it once what they
+  // leave is followed.
+  void hold(size_t size, int64_t lines) {
+    buffered_ += size;
+    lines_ += lines;
+    if (buffered_ > HOLD_BACK_WINDOW) pass_window();
+  }
+  void pass_window();
+  void resume_sending(const char* rest, size_t size, int64_t lines);
   void write_all(const char* data, size_t size);
-  void send_lent(size_t size);
+  // A fresh stream: no error, nothing buffered, counted or held back.
+  void forget_stream();
   bool abandoning() const;
   void flush();
   // Writes the whole pages buffered, keeping the rest (less than a page).
   void make_room();
+  bool open_device(const char* path);
   // The sanitizer build's bookkeeping: the room lent and its slack made
   // writable, and poisoned again, but for the bytes committed, once the
   // room is given back (or another is lent instead); the active buffer
@@ -145,12 +229,9 @@ class OutputChannel {
     poison_bytes(active_ + buffered_, FILE_BUFFER_SIZE - buffered_);
     lent_end_ = nullptr;
   }
-  bool open_device(const char* path);
-  // Forgets what the last output left: its error, its buffered bytes and
-  // its counts.
-  void reset();
-  // Only the converting thread writes the counts, so a plain load and
-  // store keep them exact; the atomics let another thread read them.
+  // What a device took and a counter counted, for the progress line.  Only
+  // the converting thread writes the counts, so a plain load and store keep
+  // them exact; the atomics let another thread read them.
   void count_sent(size_t bytes, int64_t lines) {
     sent_bytes_.store(sent_bytes_.load(std::memory_order_relaxed) + static_cast<int64_t>(bytes),
                       std::memory_order_relaxed);
@@ -159,15 +240,33 @@ class OutputChannel {
 
   // Large enough that writing a file costs little more than its bytes.
   static constexpr size_t FILE_BUFFER_SIZE = 1024 * 1024;
+  // Lines held back stay in the buffer's first bytes, which the cache
+  // keeps, as a stream sent nowhere stays in them.
+  static constexpr size_t HOLD_BACK_WINDOW = 16 * 1024;
 
+  std::atomic<int64_t> sent_bytes_{0};
+  std::atomic<int64_t> sent_lines_{0};
   Sink sink_ = Sink::discard;
+  bool device_ = false;
+  bool cut_off_ = false;
+  // Lines committed (on a device: delivered), and those of them that a
+  // failed write dropped; the writer thread counts its own.
+  int64_t lines_ = 0;
+  int64_t dropped_lines_ = 0;
+  char last_written_ = 0;  // the last byte handed to write_all
+  // While lines are held back: the count of lines to hold back, the sink
+  // to resume on, and what the lines held back left.
+  int64_t hold_until_ = 0;
+  struct HeldBack {
+    Sink target;
+    ResumeState state;
+  };
+  std::unique_ptr<HeldBack> held_;
   int fd_ = -1;
   int error_ = 0;
   bool restore_terminal_ = false;
   termios saved_terminal_{};
   std::string* memory_ = nullptr;
-  std::atomic<int64_t> sent_bytes_{0};
-  std::atomic<int64_t> sent_lines_{0};
   // No stop requests: a count that stays 0, so that every line's test is
   // one read.
   static constexpr sig_atomic_t NO_STOP_REQUESTS = 0;

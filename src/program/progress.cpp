@@ -12,7 +12,9 @@
 #include <system_error>
 
 #include "conversion/conversion.h"
+#include "dispatch/dispatch.h"
 #include "lines/line_reader.h"
+#include "records/tokenizer.h"
 #include "program/run.h"
 
 namespace kmf2pl {
@@ -206,8 +208,8 @@ void ProgressTicker::run() {
   }
 }
 
-int64_t measure_stream(const char* path, const Settings& settings,
-                       const volatile std::sig_atomic_t* stop_requests) {
+int64_t measure_stream(const char* path, const Settings& settings, const volatile std::sig_atomic_t* stop_requests,
+                       int64_t held_lines, int64_t* held_bytes) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   auto reader = std::make_unique<LineReader>(fd);
@@ -217,8 +219,14 @@ int64_t measure_stream(const char* path, const Settings& settings,
   std::string_view line;
   int32_t line_number = 2;
   // The header line, and a second line that need not be there.
-  const bool whole = reader->next_line(line) && (reader->next_line(line), true) &&
-                     convert_lines(*cx, *reader, nullptr, line_number, stop_requests);
+  bool whole = reader->next_line(line) && (reader->next_line(line), true);
+  if (whole && held_bytes != nullptr) {
+    while (cx->out.lines_committed() < held_lines && reader->next_line(line)) {
+      if (split_padded_record(line, cx->record)) dispatch_command(*cx, cx->record);
+    }
+    *held_bytes = cx->out.sent().bytes;
+  }
+  whole = whole && convert_lines(*cx, *reader, nullptr, line_number, stop_requests);
   ::close(fd);
   if (!whole || reader->read_failed()) return -1;
   return cx->out.sent().bytes;

@@ -143,7 +143,10 @@ class ProgressTicker {
 // The bytes of the stream that the lines after the two header lines of the
 // file at path give with these settings: a conversion to a counter, without
 // comment echoes.  -1 when the file cannot be read or a stop was requested.
-int64_t measure_stream(const char* path, const Settings& settings,
-                       const volatile std::sig_atomic_t* stop_requests);
+// held_bytes, when given, gets the bytes of about the first held_lines
+// command lines (those a resumed run does not send), to the end of the
+// record that made the last of them.
+int64_t measure_stream(const char* path, const Settings& settings, const volatile std::sig_atomic_t* stop_requests,
+                       int64_t held_lines = 0, int64_t* held_bytes = nullptr);
 
 }  // namespace kmf2pl

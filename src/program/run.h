@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "output/output.h"
@@ -37,14 +38,29 @@ struct RunEnvironment {
 int run_conversion(int argc, const char* const argv[], const RunEnvironment& env);
 
 struct Conversion;
+struct Settings;
 class LineReader;
 class Progress;
 
+// The input line that the stream's last command line came from, as far as
+// the output channel has counted them (lines_committed).
+struct SentLines {
+  int64_t lines = 0;
+  int32_t input_line = 0;
+};
+
 // The record loop alone: every further line of in, counted from
 // line_number, echoed to err when it is a comment (err null: not echoed),
-// and converted.  Stops early when the output fails or a stop is requested;
-// returns false then.
+// and converted.  Stops early when
+// the output fails or a stop is requested; returns false then.  sent, when
+// given, gets where the stream's lines came from.
 bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line_number,
-                   const volatile std::sig_atomic_t* stop_requests = nullptr, Progress* progress = nullptr);
+                   const volatile std::sig_atomic_t* stop_requests = nullptr, Progress* progress = nullptr,
+                   SentLines* sent = nullptr);
+
+// The input line that made stream line stream_line (from 1), found by
+// converting the KMF file at path again from its start; nothing when it
+// cannot be read again (not a regular file) or has fewer lines.
+std::optional<int32_t> input_line_of(const char* path, const Settings& settings, int64_t stream_line);
 
 }  // namespace kmf2pl

@@ -75,7 +75,7 @@ inline constexpr size_t FILL_LINE_SIZE = 1 + 21 * 13 + 20 + CRLF.size();
 // of its own; write ends each line with end_fill_line.
 template <class Write>
 void send_fill_lines(Conversion& cx, Write&& write) {
-  with_line_batch(cx.out, FILL_LINE_SIZE, write);
+  with_line_batch(cx.out, FILL_LINE_SIZE, BatchLines::drawing, write);
 }
 
 // The fill line written last ends at out, its CR LF included; returns where

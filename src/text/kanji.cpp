@@ -135,7 +135,7 @@ void draw_kanji(Conversion& cx, const MetaRecord& record) {
   int32_t& along = along_x ? st.cur_x : st.cur_y;
   along = kanji_advance(st, static_cast<int32_t>(text.size() / 2)).add_to(along);
 
-  with_line_batch(cx.out, KANJI_ROOM, [&](auto& lines) {
+  with_line_batch(cx.out, KANJI_ROOM, BatchLines::any_kind, [&](auto& lines) {
     LineCursor out = put_baseline_move(lines, lines.cursor(), along_x, offset);
     out = lines.end_line(out.text(std::string_view(metrics.size_command, metrics.size_command_length)).crlf());
     out = put_kanji_print(lines, out, jis_text);

@@ -177,7 +177,7 @@ void draw_text(Conversion& cx, const MetaRecord& record) {
   const int32_t lead_in = along_x ? advances.lead_in : 0;
   int32_t& along = along_x ? st.cur_x : st.cur_y;
   int32_t end = wrap_add(along, lead_in);
-  with_line_batch(cx.out, CHARACTER_ROOM, [&](auto& lines) {
+  with_line_batch(cx.out, CHARACTER_ROOM, BatchLines::drawing, [&](auto& lines) {
     end = bold ? put_characters<true>(lines, text, layout, end) : put_characters<false>(lines, text, layout, end);
   });
   along = wrap_sub(end, lead_in);

@@ -1,0 +1,98 @@
+// What a plotter keeps from one command line to the next, followed through
+// the lines that a resumed run does not send, and the preamble that brings a
+// plotter back to it: the pen, the line type and scale, the character size,
+// direction and slant, and where the pen stands, raised or lowered.
+//
+// The lines held back are followed cheaply, without reading every one: the
+// kept settings come from the few lines that can set them, which the channel
+// shows one by one (note), and the pen's place from the last of the lines
+// still in the channel's window, read backward to the last one that places
+// the pen outright (a move, a draw, a circle or the home command); older
+// lines are folded in only when they leave the window (pass).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace kmf2pl {
+
+// Where the pen stands after a run of lines, in plotter steps.
+struct PenPlace {
+  // The point of the last move, draw, circle or home command, with the
+  // relative moves after it.
+  int64_t x = 0;
+  int64_t y = 0;
+  // What was printed from there: its characters as blanks, which move the
+  // pen as far as the print did and draw nothing.  The plotter itself works
+  // out how far, exactly as it did for the print.
+  std::string blanks;
+  // Relative moves after the print.
+  int64_t after_x = 0;
+  int64_t after_y = 0;
+  bool down = false;
+
+  bool operator==(const PenPlace&) const = default;
+};
+
+// Follows one command line (without its CR LF).
+void follow_line(PenPlace& place, std::string_view line);
+
+// The place after [begin, end), whole lines, starting from from.
+PenPlace place_after(const PenPlace& from, const char* begin, const char* end);
+
+// A command line that sets what the plotter keeps, copied without an
+// allocation: the longest the converter sends is a size command,
+// "S-1234.56", and a pen line of five digits and a sign.
+class KeptLine {
+ public:
+  static constexpr size_t CAPACITY = 15;
+  void assign(std::string_view line) {
+    size_ = static_cast<uint8_t>(line.size() < CAPACITY ? line.size() : CAPACITY);
+    std::memcpy(bytes_.data(), line.data(), size_);
+  }
+  void clear() { size_ = 0; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return std::string_view(bytes_.data(), size_); }
+
+ private:
+  std::array<char, CAPACITY> bytes_{};
+  uint8_t size_ = 0;
+};
+
+// Whether a line that begins with c may set what the plotter keeps.
+constexpr bool may_set_state(char c) {
+  return c == 'J' || c == 'B' || c == 'L' || c == 'S' || c == 'Q' || c == '^';
+}
+
+class ResumeState {
+ public:
+  // first_holder: the pen the stream takes to be in the holder before its
+  // first pen command.
+  explicit ResumeState(int32_t first_holder) : first_holder_(first_holder) {}
+
+  // Lines that may set what the plotter keeps; size bytes, lines of them.
+  void note(const char* data, size_t size, int64_t lines);
+  // One such line, without its CR LF.
+  void note_line(std::string_view line);
+  // Lines that leave the window, after every line noted among them.
+  void pass(const char* begin, const char* end) { place_ = place_after(place_, begin, end); }
+
+  // The preamble for the state after the lines passed and [begin, end).
+  std::string preamble(const char* begin, const char* end) const;
+
+ private:
+  int32_t first_holder_;
+  KeptLine pen_;  // the last pen command, which initialising keeps
+  // The last of each since the last initialisation.
+  KeptLine scale_;
+  KeptLine line_type_;
+  KeptLine char_size_;
+  KeptLine direction_;
+  KeptLine slant_;
+  PenPlace place_;  // after the lines passed
+};
+
+}  // namespace kmf2pl

@@ -1,0 +1,62 @@
+// The run's own options: long options, "--" and a word, which may stand
+// anywhere on the command line.  Every other argument keeps its place and
+// its meaning: the first two are the input and the output, the rest go to
+// apply_option in order.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kmf2pl {
+
+// What the long options chose; a run without them has all of these unset.
+struct RunOptions {
+  // --resume=N: the first N command lines of the stream are not sent.
+  std::optional<int64_t> resume_after;
+};
+
+enum class OptionValue : uint8_t {
+  none,      // --name
+  required,  // --name=value, or --name value
+  optional,  // --name, or --name=value
+};
+
+struct LongOption {
+  std::string_view name;  // after the "--"
+  OptionValue value;
+  std::string_view value_name;  // in the help: "--resume=N"
+  std::string_view help;
+  // Whether the command that goes on after a stop repeats the option.
+  bool carried_over;
+  // Takes the value (none when the option stands without one); false,
+  // with a message naming the option, for a value that will not do.
+  bool (*apply)(RunOptions& options, std::optional<std::string_view> value, std::string& error);
+};
+
+std::span<const LongOption> long_options();
+
+// "--" and a letter.  "--", "---x" and "--5" are no long options: they are
+// passed on like any other argument.
+bool is_long_option(std::string_view argument);
+
+struct CommandLine {
+  std::vector<const char*> arguments;  // input, output, then the -X options
+  // Every argument after the program's name that a command going on from
+  // a stop repeats, in the order given.
+  std::vector<const char*> carried;
+  RunOptions options;
+  std::string error;  // empty when the command line is sound
+  // An unknown option: the usage follows the message.
+  bool usage_after_error = false;
+};
+
+CommandLine parse_command_line(int argc, const char* const argv[]);
+
+// The lines that follow the usage text after an unknown option.
+std::string long_options_help();
+
+}  // namespace kmf2pl
