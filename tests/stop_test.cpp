@@ -264,9 +264,12 @@ class PlotterOnATerminal : public testing::Test {
 
 // "kmf2pl: N command lines sent, up to line L of INPUT; to go on: COMMAND"
 // for the stream of records, with the line the N-th line came from.
+// No line sent comes from no input line.
 std::string stop_line(int64_t lines, const std::string& records, const std::string& in, const std::string& command) {
-  return test::cat("kmf2pl: ", lines, lines == 1 ? " command line sent" : " command lines sent", ", up to line ",
-                   test::input_line_of_stream_line(records, lines), " of ", in, "; to go on: ", command, "\n");
+  const std::string from =
+      lines == 0 ? "" : test::cat(", up to line ", test::input_line_of_stream_line(records, lines), " of ", in);
+  return test::cat("kmf2pl: ", lines, lines == 1 ? " command line sent" : " command lines sent", from,
+                   "; to go on: ", command, "\n");
 }
 
 TEST_F(PlotterOnATerminal, AStopLiftsThePenAndTheCommandGoesOnFromThere) {
