@@ -1,6 +1,5 @@
 #include "options.h"
 
-#include <span>
 #include <vector>
 
 #include "base/number_text.h"

@@ -1,7 +1,6 @@
 #include "model/plotter.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "model/arc_chords.h"
 #include "model/cell.h"

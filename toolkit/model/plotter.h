@@ -22,6 +22,8 @@ class Plotter {
   Plotter(Sink& sink, int first_holder);
   Plotter(Sink& sink, const PlotterState& start);
 
+  // command as parse_command makes it: its numbers are as many as its kind
+  // takes.
   void execute(const Command& command, int64_t line_number);
   // The stream has ended.
   void end() { sink_.end(); }

@@ -29,6 +29,13 @@ struct PlotterState {
   bool operator==(const PlotterState&) const = default;
 
   InkStyle style() const { return {holder, line_type, line_scale}; }
+  // The same with the pen raised where it stands: what a stream that sets
+  // the state afresh (ending with a move) comes to.
+  PlotterState raised() const {
+    PlotterState state = *this;
+    state.pen_down = false;
+    return state;
+  }
 };
 
 // The state before the first command: the modes as "^IN" sets them, the

@@ -58,6 +58,11 @@ TEST(StateAfterLines, AStateSetAfreshEqualsTheStateReached) {
   EXPECT_EQ(state_after_lines(afresh, 9, initial_state(5)).state, reached.state);
   // The pen's place alone tells them apart.
   EXPECT_NE(state_after_lines(afresh, 8, initial_state(5)).state, reached.state);
+
+  // After a "D" the pen is down; set afresh, it is raised where it stands.
+  const StateAfterLines drawn = state_after_lines(full + crlf_lines({"D9,9"}), 10, initial_state(8));
+  EXPECT_TRUE(drawn.state.pen_down);
+  EXPECT_EQ(state_after_lines(afresh + crlf_lines({"M9,9"}), 10, initial_state(5)).state, drawn.state.raised());
 }
 
 TEST(StateAfterLines, AFaultAmongTheLinesIsToldWithTheStateBeforeIt) {
