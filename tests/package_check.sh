@@ -45,7 +45,7 @@ step "build and package ($build)"
 if [[ -f $build/CMakeCache.txt ]]; then
   cmake -S . -B "$build" >/dev/null
 else
-  cmake -S . -B "$build" -DKMF2PL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$build" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" >/dev/null
 rm -f "$build"/kmf2pl_*.deb

@@ -343,7 +343,7 @@ TEST(Run, EveryLineLength) {
     // Every length with a line feed alone, then with a CR before it.
     const int k = n % 301;
     const bool cr = n > 300;
-    const std::string text = "%" + std::string(static_cast<size_t>(k), static_cast<char>('a' + k % 26));
+    const std::string text = test::cat("%", std::string(static_cast<size_t>(k), static_cast<char>('a' + k % 26)));
     input += text + (cr ? "\r\n" : "\n");
     // The CR is dropped before the 254 characters are counted.
     const std::string line = text + "\n";

@@ -19,7 +19,7 @@ inline constexpr std::string_view KMF_HEAD = " Kestro KMF file\n(second line)\n"
 // returns the plot stream.
 std::string plot(std::string_view records, std::initializer_list<std::string_view> options = {});
 
-// Text and numbers joined by appending: GCC 12 at -O2 gives a false
+// Text and numbers joined by appending: GCC 12 at -O2 and -O3 gives a false
 // -Wrestrict warning for a literal + std::string temporary.
 template <typename... Pieces>
 std::string cat(const Pieces&... pieces) {
