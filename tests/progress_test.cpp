@@ -1,9 +1,7 @@
 // The progress line: its text, when it is redrawn, and that it is erased
 // before other messages.
 #include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -90,14 +88,6 @@ TEST(Progress, NeverForAFileOrWhenNotAllowed) {
   EXPECT_EQ(r.err, std::string(test::BANNER) + "3%note,\n");
 }
 
-int open_terminal(std::string& device) {
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) std::abort();
-  ::fcntl(master, F_SETFD, FD_CLOEXEC);
-  device = ::ptsname(master);
-  return master;
-}
-
 struct TerminalPlot {
   int status = -1;
   std::string err;      // what the terminal on standard error showed
@@ -108,44 +98,18 @@ struct TerminalPlot {
 // a serial device; input is the path, or, when it is "-", piped is fed to
 // standard input through a pipe.
 TerminalPlot plot_on_terminal(const std::string& input, const std::string& piped = {}) {
-  std::string plotter_path, terminal_path;
-  int plotter = open_terminal(plotter_path);
-  int terminal = open_terminal(terminal_path);
+  test::PseudoTerminal plotter;
+  test::PseudoTerminal terminal;
   int feed[2];
-  if (::pipe(feed) != 0) std::abort();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int err = ::open(terminal_path.c_str(), O_WRONLY | O_NOCTTY);
-    ::dup2(err, 2);
-    ::dup2(feed[0], 0);
-    ::close(feed[0]);
-    ::close(feed[1]);
-    const char* in = input == "-" ? "/dev/stdin" : input.c_str();
-    ::execl(KMF2PL_BINARY, KMF2PL_BINARY, in, plotter_path.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  if (::pipe2(feed, O_CLOEXEC) != 0) std::abort();
+  const std::string in = input == "-" ? "/dev/stdin" : input;
+  test::Child child = test::spawn_program({in, plotter.device()}, {.input = feed[0], .err_terminal = &terminal, .holds = {&plotter}});
   ::close(feed[0]);
   if (!piped.empty() && ::write(feed[1], piped.data(), piped.size()) != static_cast<ssize_t>(piped.size())) std::abort();
   ::close(feed[1]);
   TerminalPlot result;
-  int status = 0;
-  char buffer[4096];
-  for (;;) {
-    pollfd fds[2] = {{plotter, POLLIN, 0}, {terminal, POLLIN, 0}};
-    ::poll(fds, 2, 100);
-    if (fds[0].revents & POLLIN) {
-      ssize_t n = ::read(plotter, buffer, sizeof buffer);
-      if (n > 0) result.plotted.append(buffer, static_cast<size_t>(n));
-    }
-    if (fds[1].revents & POLLIN) {
-      ssize_t n = ::read(terminal, buffer, sizeof buffer);
-      if (n > 0) result.err.append(buffer, static_cast<size_t>(n));
-    }
-    if (!(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN) && ::waitpid(pid, &status, WNOHANG) == pid) break;
-  }
-  ::close(plotter);
-  ::close(terminal);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  test::read_until_end({{plotter.master(), &result.plotted}, {terminal.master(), &result.err}});
+  result.status = test::wait_for_exit(child.pid);
   return result;
 }
 
