@@ -38,6 +38,7 @@ constexpr std::string_view USAGE =
     "      --pen-change S   time of one pen change (default 3 s)\n"
     "      --stroke-time S  time to lower and raise the pen once (default 0.1 s)\n"
     "  -h, --help           show this text\n"
+    "      --version        print the version\n"
     "\n"
     "Exit status: 0 on success, 1 on an error, which names the line of the stream.\n";
 
@@ -123,6 +124,8 @@ bool parse_options(int argc, const char* const argv[], ViewOptions& options, std
     const bool flag = attached.empty();
     if ((name == "-h" || name == "--help") && flag) {
       options.help = true;
+    } else if (name == "--version" && flag) {
+      options.version = true;
     } else if ((name == "--stats") && flag) {
       options.stats = true;
     } else if (name == "--check" && flag) {

@@ -13,6 +13,7 @@ namespace dxyview {
 
 struct ViewOptions {
   bool help = false;
+  bool version = false;
   std::string input = "-";            // "-": standard input
   std::optional<std::string> output;  // "-": standard output
   bool stats = false;

@@ -54,6 +54,10 @@ int run_dxyview(int argc, const char* const argv[], std::istream& in, std::ostre
     out << usage_text();
     return EXIT_OK;
   }
+  if (options.version) {
+    out << PROGRAM << ' ' << KMF2PL_VERSION << '\n';
+    return EXIT_OK;
+  }
 
   std::ifstream file;
   std::istream* input = &in;

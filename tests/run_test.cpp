@@ -1,5 +1,6 @@
 // The whole run: arguments, messages on standard error, the header check,
 // line reading, exit statuses and the output it leaves.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,6 +43,26 @@ TEST(Run, UsageWhenAnArgumentIsMissing) {
   auto r = test::run_program({});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, std::string(BANNER) + USAGE);
+}
+
+TEST(Run, VersionAloneOnStandardOutput) {
+  TempDir dir;
+  dir.write("in.kmf", std::string(KMF_HEAD) + "E\n");
+  for (const auto& args : {std::vector<std::string>{"--version"}, {"in.kmf", "out.plt", "--version"}}) {
+    auto r = test::run_program(args, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, test::cat("kmf2pl ", KMF2PL_VERSION, "\n"));
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_FALSE(file_exists(dir.file("out.plt")));
+  // A version that cannot be written is a failure.
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  test::Child child = test::spawn_program({"--version"}, {.output = full});
+  ::close(full);
+  EXPECT_EQ(test::read_until_end(child.err_fd), "");
+  ::close(child.err_fd);
+  EXPECT_EQ(test::wait_for_exit(child.pid), 1);
 }
 
 TEST(Run, InputThatCannotBeOpened) {

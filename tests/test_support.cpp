@@ -95,10 +95,14 @@ RunResult run(const std::vector<std::string>& args, const DevicePaths& devices) 
 }
 
 RunResult run_program(const std::vector<std::string>& args, const std::string& cwd) {
-  Child child = spawn_program(args, {.cwd = cwd});
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) std::abort();
+  Child child = spawn_program(args, {.cwd = cwd, .output = out[1]});
+  ::close(out[1]);
   RunResult result;
-  result.err = read_until_end(child.err_fd);
+  read_until_end({{child.err_fd, &result.err}, {out[0], &result.out}});
   ::close(child.err_fd);
+  ::close(out[0]);
   result.status = wait_for_exit(child.pid);
   return result;
 }
@@ -189,6 +193,7 @@ Child spawn_program(const std::vector<std::string>& args, const ChildSetup& setu
   if (child.pid == 0) {
     if (!setup.cwd.empty() && ::chdir(setup.cwd.c_str()) != 0) ::_exit(127);
     if (setup.input >= 0) ::dup2(setup.input, 0);
+    if (setup.output >= 0) ::dup2(setup.output, 1);
     ::dup2(setup.err_terminal != nullptr ? setup.err_terminal->device_fd() : fds[1], 2);
     // Held across the program's start: the close-on-exec flag cleared.
     for (const PseudoTerminal* terminal : setup.holds) ::fcntl(terminal->device_fd(), F_SETFD, 0);

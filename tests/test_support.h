@@ -60,6 +60,7 @@ bool file_exists(const std::string& path);
 struct RunResult {
   int status = -1;
   std::string err;
+  std::string out;  // standard output, of a child process
 };
 
 // run_conversion in this process, with these arguments after the program
@@ -67,7 +68,7 @@ struct RunResult {
 RunResult run(const std::vector<std::string>& args, const DevicePaths& devices = {});
 
 // The built program as a child process, in folder cwd when one is given;
-// its standard error captured.
+// its standard error and output captured.
 RunResult run_program(const std::vector<std::string>& args, const std::string& cwd = {});
 
 // The conversion of args as run() does it, in a child process that has
@@ -118,6 +119,7 @@ struct Child {
 struct ChildSetup {
   std::string cwd = {};                    // the folder it starts in, if not this one
   int input = -1;                          // its standard input, if not this one
+  int output = -1;                         // its standard output, if not this one
   PseudoTerminal* err_terminal = nullptr;  // its standard error, if not a pipe
   // Terminals whose device side the child holds until it ends (and the
   // test no longer holds), so that each master reports the end exactly

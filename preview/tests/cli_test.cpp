@@ -31,6 +31,13 @@ TEST(CommandLine, HelpShowsTheUsage) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST(CommandLine, VersionShowsTheVersion) {
+  const test::RunResult r = run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("dxyview ") + KMF2PL_VERSION + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(CommandLine, BadArgumentsFailWithAMessage) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--frob"}, "unknown option \"--frob\""},
