@@ -136,7 +136,7 @@ TEST_P(Convert, StreamAndMessages) {
   EXPECT_EQ(read_file(out), GetParam().stream);
 }
 
-const std::string LONG_COMMENT = "%" + std::string(299, 'a') + "\n";
+const std::string LONG_COMMENT = test::cat("%", std::string(299, 'a'), "\n");
 
 INSTANTIATE_TEST_SUITE_P(
     Run, Convert,

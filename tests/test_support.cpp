@@ -114,7 +114,7 @@ namespace {
 constexpr int CANNOT_DROP_PRIVILEGES = 77;
 
 [[noreturn]] void give_up_as(int fd, const std::string& why) {
-  if (::write(fd, why.data(), why.size()) < 0) ::_exit(CANNOT_DROP_PRIVILEGES);
+  [[maybe_unused]] const ssize_t written = ::write(fd, why.data(), why.size());
   ::_exit(CANNOT_DROP_PRIVILEGES);
 }
 
@@ -144,15 +144,15 @@ UnprivilegedRun run_unprivileged(const std::vector<std::string>& args, const std
     ::_exit(r.status);
   }
   ::close(fds[1]);
-  UnprivilegedRun run;
-  run.result.err = read_until_end(fds[0]);
+  UnprivilegedRun outcome;
+  outcome.result.err = read_until_end(fds[0]);
   ::close(fds[0]);
-  run.result.status = wait_for_exit(pid);
-  if (run.result.status == CANNOT_DROP_PRIVILEGES) {
-    run.skipped = run.result.err;
-    run.result = {};
+  outcome.result.status = wait_for_exit(pid);
+  if (outcome.result.status == CANNOT_DROP_PRIVILEGES) {
+    outcome.skipped = outcome.result.err;
+    outcome.result = {};
   }
-  return run;
+  return outcome;
 }
 
 PseudoTerminal::PseudoTerminal() {
