@@ -41,12 +41,14 @@ trap 'rm -rf "$scratch"' EXIT
 
 # --- build the package --------------------------------------------------------
 step "build and package ($build)"
-# A new folder is configured without the tests; an existing one is used as
-# it is configured.
+# A new folder is configured as a packager would, without the tests, and
+# with GoogleTest ruled out to show that nothing looks for it; an existing
+# one is used as it is configured.
 if [[ -f $build/CMakeCache.txt ]]; then
   cmake -S . -B "$build" >/dev/null
 else
-  cmake -S . -B "$build" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$build" -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" >/dev/null
 rm -f "$build"/kmf2pl_*.deb
