@@ -3,13 +3,16 @@
 # inputs and prints, per profile, input and output MB/s, records per second,
 # the ratio kmf2pl/floor and kmf2pl's peak resident memory.
 #
-# From the project root, after building (an optimised build: the project's
-# default RelWithDebInfo, or Release):
+# From the project root.  The build folder is configured with the
+# benchmarks (-DKMF2PL_BENCH=ON; an existing folder keeps its other
+# settings, a new one is the project's default RelWithDebInfo) and kmf2pl
+# and the benchmark programs are brought up to date first:
 #
-#   cmake -S . -B build && cmake --build build -j && bench/run.sh
+#   bench/run.sh
 #
 # Options:
 #   --build DIR       build folder holding kmf2pl and bench/ (default: build)
+#   --jobs N          parallel compiles for that build (default: nproc)
 #   --cache DIR       where the inputs and outputs go (default: BUILD/bench-cache)
 #   --size MB         input size of the line and mixed profiles (default: 100)
 #   --fill-size MB    input size of the fill profile (default: a quarter of --size;
@@ -49,6 +52,7 @@ rss=0
 rss_1g=0
 rss_only=0
 keep=0
+jobs=$(nproc)
 
 die() {
   echo "run.sh: $*" >&2
@@ -58,6 +62,7 @@ die() {
 while (($#)); do
   case "$1" in
     --build) build=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
     --cache) cache=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
     --fill-size) fill_size=$2; shift 2 ;;
@@ -83,9 +88,11 @@ done
 kmf2pl=$build/kmf2pl
 gen=$build/bench/kmf_gen
 floor=$build/bench/kmf_floor
-for exe in "$kmf2pl" "$gen" "$floor"; do
-  [[ -x $exe ]] || die "$exe not found: build first (cmake -S . -B $build && cmake --build $build -j)"
-done
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+echo "building kmf2pl and the benchmarks in $build" >&2
+log=$(cmake -S "$source_dir" -B "$build" -DKMF2PL_BENCH=ON 2>&1) || die "cmake failed:"$'\n'"$log"
+log=$(cmake --build "$build" -j"$jobs" --target kmf2pl kmf_gen kmf_floor 2>&1) ||
+  die "the build of kmf2pl, kmf_gen and kmf_floor failed:"$'\n'"$log"
 if [[ ! -x /usr/bin/time ]]; then
   die "/usr/bin/time is missing: install Debian's time package (apt-get install time)"
 fi

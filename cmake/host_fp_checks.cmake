@@ -22,3 +22,7 @@ if(CMAKE_OBJDUMP AND CMAKE_NM)
 else()
   message(STATUS "host_fp.machine_code: no objdump and nm for this toolchain, not checked")
 endif()
+
+get_property(_kmf2pl_fp_tests DIRECTORY PROPERTY TESTS)
+list(FILTER _kmf2pl_fp_tests INCLUDE REGEX "^host_fp\\.")
+set_tests_properties(${_kmf2pl_fp_tests} PROPERTIES TIMEOUT ${KMF2PL_TEST_TIMEOUT})

@@ -58,10 +58,41 @@ if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/docs)
           FILES_MATCHING PATTERN "*.png" PATTERN "*.svg" PATTERN "*.md")
 endif()
 
+# The licences, in Debian's machine-readable copyright format (the
+# project's MIT licence and the notice of the Hershey glyphs compiled into
+# dxyview), and the changelog, compressed as Debian has it.  Any install
+# carries them: the licences ask to go with the programs.
+install(FILES cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(_kmf2pl_changelog ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/changelog)
+set(KMF2PL_DEB_RELEASE 1)
+set(_kmf2pl_deb_version ${PROJECT_VERSION}-${KMF2PL_DEB_RELEASE})
+file(STRINGS ${_kmf2pl_changelog} _kmf2pl_latest LIMIT_COUNT 1)
+if(NOT _kmf2pl_latest MATCHES "^kmf2pl \\(${_kmf2pl_deb_version}\\) ")
+  message(FATAL_ERROR "cmake/debian/changelog begins with \"${_kmf2pl_latest}\", "
+                      "but the package is ${_kmf2pl_deb_version}: add its entry")
+endif()
+if(KMF2PL_GZIP)
+  set(_kmf2pl_changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian.gz)
+  add_custom_command(
+    OUTPUT ${_kmf2pl_changelog_gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/debian
+    COMMAND ${CMAKE_COMMAND} -E copy ${_kmf2pl_changelog} ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian
+    COMMAND ${KMF2PL_GZIP} -9nf ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian
+    DEPENDS ${_kmf2pl_changelog}
+    COMMENT "Compressing the Debian changelog"
+    VERBATIM)
+  add_custom_target(kmf2pl_changelog ALL DEPENDS ${_kmf2pl_changelog_gz})
+  install(FILES ${_kmf2pl_changelog_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES ${_kmf2pl_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog.Debian)
+endif()
+
 # The Debian package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kmf2pl)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The package's own revision, as in the changelog's latest entry.
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${KMF2PL_DEB_RELEASE})
 set(CPACK_PACKAGE_VENDOR "kmf2pl maintainers")
 set(CPACK_PACKAGE_CONTACT "kmf2pl maintainers <maintainers@users.noreply.c-seed-9eb924dd.example>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")

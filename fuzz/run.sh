@@ -9,7 +9,7 @@ seconds=${1:-30}
 build=${2:-build-fuzz}
 jobs=$(nproc)
 
-CXX=clang++ cmake -S . -B "$build" -DKMF2PL_FUZZ=ON -DKMF2PL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CXX=clang++ cmake -S . -B "$build" -DKMF2PL_FUZZ=ON -DBUILD_TESTING=OFF -DKMF2PL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$jobs" --target kmf_fuzz options_fuzz
 
 mkdir -p "$build/findings" "$build/corpus/kmf" "$build/corpus/options"

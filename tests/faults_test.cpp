@@ -27,9 +27,10 @@ TEST(Faults, UnreadableInput) {
   OpenDir dir;
   std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + "I,0,\n");
   ::chmod(in.c_str(), 0);
-  auto r = test::run_program_unprivileged({in, "NUL"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, std::string(BANNER) + "KMF file open error.\n");
+  auto run = test::run_unprivileged({in, "NUL"}, dir.path());
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  EXPECT_EQ(run.result.status, 1);
+  EXPECT_EQ(run.result.err, std::string(BANNER) + "KMF file open error.\n");
 }
 
 TEST(Faults, ReadOnlyOutput) {
@@ -38,9 +39,10 @@ TEST(Faults, ReadOnlyOutput) {
   ::chmod(in.c_str(), 0644);
   std::string out = dir.write("out.plt", "old");
   ::chmod(out.c_str(), 0444);
-  auto r = test::run_program_unprivileged({in, out});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, std::string(BANNER) + "KMF2LP : Can not open output file.\n");
+  auto run = test::run_unprivileged({in, out}, dir.path());
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  EXPECT_EQ(run.result.status, 1);
+  EXPECT_EQ(run.result.err, std::string(BANNER) + "KMF2LP : Can not open output file.\n");
   EXPECT_EQ(read_file(out), "old");
 }
 

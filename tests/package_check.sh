@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with dpkg --root into a scratch
-# folder, checks its file list, runs the installed programs on the bundled
-# example, renders both manual pages with man -l and groff, removes the
-# package and checks that nothing is left.  cmake --install into a prefix is
-# checked against the same file list.
+# Builds the Debian package, checks it with lintian, installs it with dpkg
+# --root into a scratch folder, checks its file list, its copyright file and
+# changelog, runs the installed programs on the bundled example, renders both
+# manual pages with man -l and groff, removes the package and checks that
+# nothing is left.  cmake --install into a prefix is checked against the same
+# file list.
 #
 #   tests/package_check.sh [build-folder]      (default: build-package)
 #
-# Takes about ten seconds, most of it the build.
+# Takes about twenty seconds, most of it the build and lintian.
 #
-# Needs cmake, a C++ compiler, dpkg-dev (dpkg-shlibdeps), man-db and
-# groff-base; as root it installs the last three with apt-get when they are
+# Needs cmake, a C++ compiler, dpkg-dev (dpkg-shlibdeps), man-db, groff-base
+# and lintian; as root it installs the last four with apt-get when they are
 # missing.  Without root the package is unpacked with dpkg -x instead, and its
 # removal is not tried.
 set -euo pipefail
@@ -25,7 +26,7 @@ step() { echo "== $*"; }
 
 # --- tools ------------------------------------------------------------------
 missing=()
-for p in dpkg-dev man-db groff-base; do
+for p in dpkg-dev man-db groff-base lintian; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
@@ -40,12 +41,14 @@ trap 'rm -rf "$scratch"' EXIT
 
 # --- build the package --------------------------------------------------------
 step "build and package ($build)"
-# A new folder is configured without the tests; an existing one is used as
-# it is configured.
+# A new folder is configured as a packager would, without the tests, and
+# with GoogleTest ruled out to show that nothing looks for it; an existing
+# one is used as it is configured.
 if [[ -f $build/CMakeCache.txt ]]; then
   cmake -S . -B "$build" >/dev/null
 else
-  cmake -S . -B "$build" -DKMF2PL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$build" -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" >/dev/null
 rm -f "$build"/kmf2pl_*.deb
@@ -59,6 +62,10 @@ deb=${debs[0]}
 echo "package: $deb ($(stat -c %s "$deb") bytes)"
 
 version=$(sed -n 's/^project(kmf2pl VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The package's version: the project's and the package's own revision, as
+# the changelog's latest entry has it.
+deb_version=$(sed -n '1s/^kmf2pl (\([^)]*\)).*/\1/p' cmake/debian/changelog)
+[[ $deb_version == "$version"-* ]] || fail "the changelog's latest entry is '$deb_version', not for version $version"
 arch=$(dpkg --print-architecture)
 have_dxyview=0
 [[ -f preview/CMakeLists.txt ]] && have_dxyview=1
@@ -67,7 +74,7 @@ have_dxyview=0
 step "control fields"
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == kmf2pl ]] || fail "Package is '$(field Package)'"
-[[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)', the project's is $version"
+[[ $(field Version) == "$deb_version" ]] || fail "Version is '$(field Version)', the changelog's is $deb_version"
 [[ $(field Architecture) == "$arch" ]] || fail "Architecture is '$(field Architecture)', dpkg says $arch"
 [[ $(field Section) == graphics ]] || fail "Section is '$(field Section)'"
 [[ -n $(field Maintainer) ]] || fail "no Maintainer"
@@ -77,6 +84,17 @@ field() { dpkg-deb -f "$deb" "$1"; }
   fail "Depends is '$(field Depends)': dpkg-shlibdeps did not run?"
 echo "Depends: $(field Depends)"
 
+# --- lintian ------------------------------------------------------------------
+step "lintian"
+# Errors fail the check; warnings are shown.  Two are expected: the
+# changelog closes no Debian bug (the package is not uploaded to Debian), and
+# the example metafile holds Shift JIS text, as Japanese KMF files do.
+# (Running as root draws a note of its own, left out.)
+lintian_status=0
+lintian --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 || lintian_status=$?
+grep -v 'running with root privileges is not recommended' "$scratch/lintian.log" || true
+((lintian_status == 0)) || fail "lintian reports errors"
+
 # --- the file list --------------------------------------------------------------
 step "file list"
 # Files (not folders) in the package, without the leading "./".
@@ -85,6 +103,8 @@ expected=(
   usr/bin/kmf2pl
   usr/share/man/man1/kmf2pl.1.gz
   usr/share/doc/kmf2pl/README.md
+  usr/share/doc/kmf2pl/copyright
+  usr/share/doc/kmf2pl/changelog.Debian.gz
   usr/share/doc/kmf2pl/examples/demo.kmf
 )
 if ((have_dxyview)); then
@@ -142,6 +162,17 @@ for f in "${expected[@]}"; do
   [[ -f $root/$f ]] || fail "$f not installed"
 done
 
+# --- copyright and changelog ------------------------------------------------------
+step "copyright and changelog"
+doc=$root/usr/share/doc/kmf2pl
+head -1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in Debian's machine-readable format"
+grep -qx 'License: Expat' "$doc/copyright" || fail "the copyright file has no MIT (Expat) licence"
+grep -q 'The Hershey Fonts were originally created by Dr\.' "$doc/copyright" ||
+  fail "the copyright file lacks the Hershey glyphs' notice"
+latest=$(zcat "$doc/changelog.Debian.gz" | head -1)
+[[ $latest == "kmf2pl ($deb_version) "* ]] || fail "changelog.Debian.gz begins with '$latest'"
+
 # --- the installed programs -------------------------------------------------------
 step "installed kmf2pl on the example"
 example=$root/usr/share/doc/kmf2pl/examples/demo.kmf
@@ -155,6 +186,7 @@ cmp "$scratch/demo.plt" "$scratch/demo-build.plt" || fail "the installed kmf2pl 
 status=0
 "$root/usr/bin/kmf2pl" >/dev/null 2>&1 || status=$?
 [[ $status == 1 ]] || fail "kmf2pl without arguments exits $status"
+[[ $("$root/usr/bin/kmf2pl" --version) == "kmf2pl $version" ]] || fail "kmf2pl --version"
 echo "$(wc -c <"$scratch/demo.plt") bytes of plotter commands"
 if ((have_dxyview)); then
   step "installed dxyview on the stream"
@@ -162,6 +194,7 @@ if ((have_dxyview)); then
   "$root/usr/bin/dxyview" "$scratch/demo.plt" "$scratch/demo.svg" || fail "dxyview"
   grep -q '<svg' "$scratch/demo.svg" || fail "dxyview wrote no SVG"
   "$root/usr/bin/dxyview" --help | grep -q '^Usage: dxyview' || fail "dxyview --help"
+  [[ $("$root/usr/bin/dxyview" --version) == "dxyview $version" ]] || fail "dxyview --version"
 fi
 
 # --- the manual pages ---------------------------------------------------------------

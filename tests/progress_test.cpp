@@ -1,6 +1,9 @@
 // The progress line: its text, when it is redrawn, and that it is erased
 // before other messages.
 #include <signal.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 

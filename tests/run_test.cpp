@@ -19,6 +19,7 @@ namespace {
 using test::BANNER;
 using test::file_exists;
 using test::KMF_HEAD;
+using test::PseudoTerminal;
 using test::read_file;
 using test::run;
 using test::TempDir;
@@ -65,6 +66,26 @@ TEST(Run, AFaultyLongOptionOpensNothing) {
   auto r = run({"--resume=0", in});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, std::string(BANNER) + USAGE);
+}
+
+TEST(Run, VersionAloneOnStandardOutput) {
+  TempDir dir;
+  dir.write("in.kmf", std::string(KMF_HEAD) + "E\n");
+  for (const auto& args : {std::vector<std::string>{"--version"}, {"in.kmf", "out.plt", "--version"}}) {
+    auto r = test::run_program(args, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, test::cat("kmf2pl ", KMF2PL_VERSION, "\n"));
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_FALSE(file_exists(dir.file("out.plt")));
+  // A version that cannot be written is a failure.
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  test::Child child = test::spawn_program({"--version"}, {.output = full});
+  ::close(full);
+  EXPECT_EQ(test::read_until_end(child.err_fd), "");
+  ::close(child.err_fd);
+  EXPECT_EQ(test::wait_for_exit(child.pid), 1);
 }
 
 TEST(Run, InputThatCannotBeOpened) {
@@ -138,7 +159,7 @@ TEST_P(Convert, StreamAndMessages) {
   EXPECT_EQ(read_file(out), GetParam().stream);
 }
 
-const std::string LONG_COMMENT = "%" + std::string(299, 'a') + "\n";
+const std::string LONG_COMMENT = test::cat("%", std::string(299, 'a'), "\n");
 
 INSTANTIATE_TEST_SUITE_P(
     Run, Convert,
@@ -267,65 +288,35 @@ TEST(Devices, PrinterPortGetsEveryLine) {
   EXPECT_FALSE(file_exists(devices.prn));
 }
 
-class PseudoTerminal {
- public:
-  PseudoTerminal() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) std::abort();
-    slave_path_ = ::ptsname(master_);
-    // Keep the slave open so that its settings live between opens.
-    keeper_ = ::open(slave_path_.c_str(), O_RDWR | O_NOCTTY);
-  }
-  ~PseudoTerminal() {
-    ::close(keeper_);
-    if (master_ >= 0) ::close(master_);
-  }
-  const std::string& slave_path() const { return slave_path_; }
-  int keeper() const { return keeper_; }
-  std::string drain() {
-    std::string out;
-    ::fcntl(master_, F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(master_, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-    return out;
-  }
-
- private:
-  int master_ = -1;
-  int keeper_ = -1;
-  std::string slave_path_;
-};
-
 TEST(Devices, SerialPortGetsBytesUnchangedAndSettingsBack) {
   PseudoTerminal pty;
   termios before;
-  ASSERT_EQ(::tcgetattr(pty.keeper(), &before), 0);
+  ASSERT_EQ(::tcgetattr(pty.device_fd(), &before), 0);
   before.c_oflag |= OPOST | ONLCR;  // a terminal that would turn LF into CR LF
-  ASSERT_EQ(::tcsetattr(pty.keeper(), TCSANOW, &before), 0);
+  ASSERT_EQ(::tcsetattr(pty.device_fd(), TCSANOW, &before), 0);
 
   TempDir dir;
   std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + "I,0,\nT,2,0,0,\nE\n");
   DevicePaths devices;
-  devices.aux = pty.slave_path();
+  devices.aux = pty.device();
   auto r = run({in, "AUX"}, devices);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, BANNER);
-  EXPECT_EQ(pty.drain(), "^IN\r\nB40\r\n\r\nJ1\r\nD0,11800\r\nH\r\n");
 
   termios after;
-  ASSERT_EQ(::tcgetattr(pty.keeper(), &after), 0);
+  ASSERT_EQ(::tcgetattr(pty.device_fd(), &after), 0);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(::cfgetospeed(&after), ::cfgetospeed(&before));
+  EXPECT_EQ(pty.read_to_end(), "^IN\r\nB40\r\n\r\nJ1\r\nD0,11800\r\nH\r\n");
 }
 
 TEST(Devices, CharacterDeviceByNameGetsTheDeviceTreatment) {
   PseudoTerminal pty;
   TempDir dir;
   std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + "E\n");
-  auto r = run({in, pty.slave_path()});
+  auto r = run({in, pty.device()});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(pty.drain(), "H\r\n");
+  EXPECT_EQ(pty.read_to_end(), "H\r\n");
   r = run({in, "/dev/null"});
   EXPECT_EQ(r.status, 0);
 }
@@ -374,7 +365,7 @@ TEST(Run, EveryLineLength) {
     // Every length with a line feed alone, then with a CR before it.
     const int k = n % 301;
     const bool cr = n > 300;
-    const std::string text = "%" + std::string(static_cast<size_t>(k), static_cast<char>('a' + k % 26));
+    const std::string text = test::cat("%", std::string(static_cast<size_t>(k), static_cast<char>('a' + k % 26)));
     input += text + (cr ? "\r\n" : "\n");
     // The CR is dropped before the 254 characters are counted.
     const std::string line = text + "\n";

@@ -1,12 +1,17 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -90,43 +95,172 @@ RunResult run(const std::vector<std::string>& args, const DevicePaths& devices, 
   return result;
 }
 
+RunResult run_program(const std::vector<std::string>& args, const std::string& cwd) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) std::abort();
+  Child child = spawn_program(args, {.cwd = cwd, .output = out[1]});
+  ::close(out[1]);
+  RunResult result;
+  read_until_end({{child.err_fd, &result.err}, {out[0], &result.out}});
+  ::close(child.err_fd);
+  ::close(out[0]);
+  result.status = wait_for_exit(child.pid);
+  return result;
+}
+
 namespace {
 
-RunResult run_child(const std::vector<std::string>& args, const std::string& cwd, bool unprivileged) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) std::abort();
-  pid_t pid = ::fork();
+// What a child that cannot become the unprivileged user exits with, the
+// reason on its standard error; no conversion ends so.
+constexpr int CANNOT_DROP_PRIVILEGES = 77;
+
+[[noreturn]] void give_up_as(int fd, const std::string& why) {
+  [[maybe_unused]] const ssize_t written = ::write(fd, why.data(), why.size());
+  ::_exit(CANNOT_DROP_PRIVILEGES);
+}
+
+}  // namespace
+
+UnprivilegedRun run_unprivileged(const std::vector<std::string>& args, const std::string& folder) {
+  const bool as_root = ::geteuid() == 0;
+  uid_t uid = 65534;
+  gid_t gid = 65534;
+  if (const passwd* nobody = ::getpwnam("nobody")) {
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+  }
+  int fds[2];
+  if (::pipe(fds) != 0) std::abort();
+  const pid_t pid = ::fork();
   if (pid == 0) {
-    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
-    constexpr uid_t NOBODY = 65534;
-    if (unprivileged && ::geteuid() == 0 && (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) ::_exit(126);
-    ::dup2(pipe_fds[1], 2);
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
+    ::close(fds[0]);
+    if (as_root) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+        give_up_as(fds[1], cat("cannot become user nobody (", uid, "): ", std::strerror(errno)));
+      }
+      if (::access(folder.c_str(), X_OK) != 0) give_up_as(fds[1], cat("user nobody cannot enter ", folder));
+    }
+    const RunResult r = run(args);
+    if (::write(fds[1], r.err.data(), r.err.size()) != static_cast<ssize_t>(r.err.size())) ::_exit(126);
+    ::_exit(r.status);
+  }
+  ::close(fds[1]);
+  UnprivilegedRun outcome;
+  outcome.result.err = read_until_end(fds[0]);
+  ::close(fds[0]);
+  outcome.result.status = wait_for_exit(pid);
+  if (outcome.result.status == CANNOT_DROP_PRIVILEGES) {
+    outcome.skipped = outcome.result.err;
+    outcome.result = {};
+  }
+  return outcome;
+}
+
+PseudoTerminal::PseudoTerminal() {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) std::abort();
+  device_ = ::ptsname(master_);
+  // Also the device's settings live as long as it is held open.
+  device_fd_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (device_fd_ < 0) std::abort();
+}
+
+PseudoTerminal::~PseudoTerminal() {
+  release_device();
+  close_master();
+}
+
+void PseudoTerminal::release_device() {
+  if (device_fd_ >= 0) ::close(device_fd_);
+  device_fd_ = -1;
+}
+
+void PseudoTerminal::close_master() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
+std::string PseudoTerminal::read_to_end() {
+  release_device();
+  return read_until_end(master_);
+}
+
+Child spawn_program(const std::vector<std::string>& args, const ChildSetup& setup) {
+  int fds[2] = {-1, -1};
+  if (setup.err_terminal == nullptr && ::pipe2(fds, O_CLOEXEC) != 0) std::abort();
+  Child child;
+  child.pid = ::fork();
+  if (child.pid < 0) std::abort();
+  if (child.pid == 0) {
+    if (!setup.cwd.empty() && ::chdir(setup.cwd.c_str()) != 0) ::_exit(127);
+    if (setup.input >= 0) ::dup2(setup.input, 0);
+    if (setup.output >= 0) ::dup2(setup.output, 1);
+    ::dup2(setup.err_terminal != nullptr ? setup.err_terminal->device_fd() : fds[1], 2);
+    // Held across the program's start: the close-on-exec flag cleared.
+    for (const PseudoTerminal* terminal : setup.holds) ::fcntl(terminal->device_fd(), F_SETFD, 0);
     std::vector<char*> argv{const_cast<char*>(KMF2PL_BINARY)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     ::execv(KMF2PL_BINARY, argv.data());
     ::_exit(127);
   }
-  ::close(pipe_fds[1]);
-  RunResult result;
+  if (setup.err_terminal != nullptr) setup.err_terminal->release_device();
+  for (PseudoTerminal* terminal : setup.holds) terminal->release_device();
+  if (fds[1] >= 0) ::close(fds[1]);
+  child.err_fd = fds[0];
+  return child;
+}
+
+void read_until_end(std::initializer_list<Source> sources) {
+  std::vector<pollfd> fds;
+  for (const Source& source : sources) fds.push_back({source.fd, POLLIN, 0});
+  size_t open = fds.size();
   char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.err.append(buffer, static_cast<size_t>(n));
-  ::close(pipe_fds[0]);
+  while (open > 0) {
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      std::abort();
+    }
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sources.begin()[i].into->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        // End of file, or EIO from a master whose device side is closed.
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
+std::string read_until_end(int fd) {
+  std::string out;
+  read_until_end({{fd, &out}});
+  return out;
+}
+
+int wait_for_exit(pid_t pid) {
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) std::abort();
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-}  // namespace
-
-RunResult run_program(const std::vector<std::string>& args, const std::string& cwd) {
-  return run_child(args, cwd, false);
+void wait_until_sleeping(pid_t pid) {
+  const std::string path = cat("/proc/", pid, "/stat");
+  for (;;) {
+    const std::string stat = read_file(path);
+    // The state follows the command name in brackets, which may hold any
+    // character.
+    const size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= stat.size()) return;  // no such process
+    const char state = stat[name_end + 2];
+    if (state == 'S' || state == 'Z' || state == 'X') return;
+    ::poll(nullptr, 0, 1);  // a look a millisecond
+  }
 }
-
-RunResult run_program_unprivileged(const std::vector<std::string>& args) { return run_child(args, {}, true); }
 
 }  // namespace kmf2pl::test

@@ -329,7 +329,7 @@ struct DirectText {
   int32_t hatch_pitch = 10;
 
   static std::string number(int32_t v) { return std::to_string(static_cast<int16_t>(v)); }
-  std::string move() const { return "M" + number(x) + "," + number(y) + "\r\n"; }
+  std::string move() const { return test::cat("M", number(x), ",", number(y), "\r\n"); }
 
   std::string draw(std::string_view text) {
     const int32_t lead_in = trunc_to_int32(Extended::from_int(size) * Extended::from_double(0.1) *
@@ -383,8 +383,8 @@ TEST(TextRecord, AdvancesFollowEveryFontRecord) {
   DirectText direct;
   const auto add_texts = [&](int32_t at_x, int32_t at_y) {
     // The move record sets the point in metafile units: 0.01 mm, 2.5 per step.
-    records += "M,2," + std::to_string(at_x * 10 / 4) + "," + std::to_string(29500 - at_y * 10 / 4) + ",\n";
-    expected += "M" + std::to_string(at_x) + "," + std::to_string(at_y) + "\r\n";
+    records += test::cat("M,2,", at_x * 10 / 4, ",", 29500 - at_y * 10 / 4, ",\n");
+    expected += test::cat("M", at_x, ",", at_y, "\r\n");
     direct.x = at_x;
     direct.y = at_y;
     for (const std::string& text : texts) {

@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "records/tokenizer.h"
+#include "records/record.h"
+#include "test_support.h"
 
 namespace kmf2pl {
 namespace {
 
 std::string fields_of(const MetaRecord& r) {
   std::string out;
-  for (int k = 0; k < r.field_count; ++k) out += "[" + std::string(r.field(k)) + "]";
+  for (int k = 0; k < r.field_count; ++k) out += test::cat("[", r.field(k), "]");
   return out;
 }
 

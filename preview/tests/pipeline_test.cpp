@@ -21,8 +21,7 @@ std::string read_file(const fs::path& path) {
 }
 
 TEST(Pipeline, ConverterOutputPreviewsAsTheLinesOfTheMetafile) {
-  const fs::path dir = fs::temp_directory_path() / ("dxyview_pipeline_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const test::TempDir dir;
   const fs::path kmf = dir / "lines.kmf";
   const fs::path plt = dir / "lines.plt";
   const fs::path svg = dir / "lines.svg";
@@ -47,7 +46,6 @@ TEST(Pipeline, ConverterOutputPreviewsAsTheLinesOfTheMetafile) {
   EXPECT_EQ(stats.status, 0) << stats.err;
   EXPECT_NE(stats.out.find("pen-down distance: 40 mm\n"), std::string::npos) << stats.out;
   EXPECT_NE(stats.out.find("bounding box: 10 285 to 50 285 mm (40 x 0 mm)\n"), std::string::npos) << stats.out;
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "run_support.h"
 
+#include <cstdlib>
 #include <sstream>
 
 #include "run.h"
@@ -34,10 +35,10 @@ std::vector<std::string> path_data(const std::string& svg) {
 }
 
 std::string attribute(const std::string& svg, std::string_view element, std::string_view name) {
-  const size_t at = svg.find("<" + std::string(element) + " ");
+  const size_t at = svg.find(std::string("<").append(element).append(" "));
   if (at == std::string::npos) return {};
   const size_t close = svg.find('>', at);
-  const std::string key = " " + std::string(name) + "=\"";
+  const std::string key = std::string(" ").append(name).append("=\"");
   const size_t attr = svg.find(key, at);
   if (attr == std::string::npos || attr > close) return {};
   const size_t begin = attr + key.size();

@@ -11,6 +11,7 @@
 namespace dxyview::test {
 
 using dxygl::test::crlf_lines;
+using dxygl::test::TempDir;
 
 struct RunResult {
   int status = -1;

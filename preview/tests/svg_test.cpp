@@ -65,7 +65,7 @@ TEST(SvgWriter, LargePlotIsWrittenWholeInPathsOfBoundedLength) {
   std::string stream = "M100,0\r\n";
   const int segments = 150000;
   for (int i = 1; i <= segments; ++i) {
-    stream += "D" + std::to_string(i % 30000) + "," + std::to_string(i / 30000) + "\r\n";
+    stream.append("D").append(std::to_string(i % 30000)).append(",").append(std::to_string(i / 30000)).append("\r\n");
   }
   const test::RunResult r = run({"--travel"}, stream);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -90,7 +90,7 @@ TEST(SvgWriter, LargePlotIsWrittenWholeInPathsOfBoundedLength) {
 TEST(SvgWriter, HoldersShowTheDefaultInksInKmfColourOrder) {
   const char* inks[] = {"#000000", "#0000ff", "#ff0000", "#ff00ff", "#00a000", "#00b0d0", "#e0c000", "#c8c8c8"};
   for (int holder = 1; holder <= 8; ++holder) {
-    const std::string pen = "J" + std::to_string(holder);
+    const std::string pen = std::string("J").append(std::to_string(holder));
     const std::string svg = svg_of({}, {pen, "M0,0", "D10,0"});
     EXPECT_EQ(attribute(svg, "path", "stroke"), inks[holder - 1]) << pen;
     EXPECT_EQ(attribute(svg, "path", "stroke-width"), "12") << pen;

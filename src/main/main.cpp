@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include <vector>
 
@@ -32,6 +34,12 @@ void handle_stop_signals() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // --version anywhere: the version line alone, without the banner.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      return std::printf("kmf2pl %s\n", KMF2PL_VERSION) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+    }
+  }
   // A closed pipe, or a file grown to the size limit (ulimit -f), is a
   // write error to report, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);

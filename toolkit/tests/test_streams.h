@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <initializer_list>
 #include <streambuf>
 #include <string>
@@ -12,6 +13,20 @@
 #include "model/plotter.h"
 
 namespace dxygl::test {
+
+// A folder of its own (from mkdtemp) that removes itself, also when a test
+// fails.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::filesystem::path operator/(const char* name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // The lines, each ended by CR LF as the converter ends them.
 std::string crlf_lines(std::initializer_list<std::string_view> lines);
