@@ -26,3 +26,9 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${KMF2PL_QEMU_PROGRAM} -L ${KMF2PL_CROSS_SYSRO
 
 # The host's GoogleTest is built for the host: build it from its sources.
 set(KMF2PL_GTEST_FROM_SOURCE ON CACHE BOOL "Build GoogleTest from its sources")
+
+# Libraries found through pkg-config (cairo, FreeType, fontconfig for the
+# preview) only where the target's own are installed; the host's are not
+# the target's.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${KMF2PL_CROSS_TRIPLE}/pkgconfig:/usr/${KMF2PL_CROSS_TRIPLE}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")

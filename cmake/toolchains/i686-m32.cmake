@@ -21,3 +21,7 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)
 # The host's GoogleTest is 64-bit: build it from its sources.
 set(KMF2PL_GTEST_FROM_SOURCE ON CACHE BOOL "Build GoogleTest from its sources")
+# pkg-config finds the 32-bit libraries only (cairo, FreeType, fontconfig
+# for the preview), where they are installed.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/i386-linux-gnu/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
