@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "driver/file_writer.h"
+#include "driver/handshake.h"
 #include "driver/resume.h"
 
 namespace kmf2pl {
@@ -28,7 +29,10 @@ struct DevicePaths {
 
 class OutputChannel {
  public:
-  enum class OpenStatus { ok, failed, same_as_input };
+  // not_serial, handshake_refused: a handshake was asked for and the
+  // output is no serial device, or it would not take the settings;
+  // handshake_fault() says so.  Nothing was created or sent.
+  enum class OpenStatus { ok, failed, same_as_input, not_serial, handshake_refused };
 
   OutputChannel();
   OutputChannel(const OutputChannel&) = delete;
@@ -40,6 +44,14 @@ class OutputChannel {
   // truncated, unless it is the very file open as input_fd (-1: no check).
   OpenStatus open_output(OutputKind kind, const char* name, const DevicePaths& devices,
                          int input_fd = -1);
+
+  // How a serial device's line is paced; before open_output.  A handshake
+  // other than none needs a serial device.
+  void set_handshake(const HandshakeSettings& settings) { handshake_ = settings; }
+  // After a failure of the handshake, at the opening or in the answers: a
+  // message for standard error that names the handshake and the device;
+  // else empty.
+  const std::string& handshake_fault() const { return pacer_ != nullptr && fault_.empty() ? pacer_->fault() : fault_; }
 
   // Collects the stream in memory instead (library use, tests, fuzzing).
   void open_capture(std::string& sink);
@@ -153,7 +165,13 @@ class OutputChannel {
   void flush();
   // Writes the whole pages buffered, keeping the rest (less than a page).
   void make_room();
-  bool open_device(const char* path);
+  OpenStatus open_device(const char* path);
+  // Sets the line of the terminal open as fd_ for the handshake.
+  OpenStatus set_line(const char* path);
+  OpenStatus refuse_handshake(OpenStatus status, std::string_view name, std::string_view why);
+  // What the device has not taken is to be discarded at the end: the user
+  // insists, or the plotter stopped answering.
+  bool discarding() const { return abandoning() || !handshake_fault().empty(); }
 
   // Large enough that writing a file costs little more than its bytes.
   static constexpr size_t FILE_BUFFER_SIZE = 1024 * 1024;
@@ -179,6 +197,10 @@ class OutputChannel {
   int error_ = 0;
   bool restore_terminal_ = false;
   termios saved_terminal_{};
+  HandshakeSettings handshake_;
+  // In the query mode, what paces the device's writes.
+  std::unique_ptr<QueryPacer> pacer_;
+  std::string fault_;  // of the opening
   std::string* memory_ = nullptr;
   // No stop requests: a count that stays 0, so that every line's test is
   // one read.

@@ -97,6 +97,26 @@ bool read_header(LineReader& in, std::FILE* err) {
   return true;
 }
 
+// Opens the run's output with its handshake; false, with the message
+// given, when it cannot be used.
+bool open_output(OutputChannel& out, const CommandLine& command, int input_fd, const RunEnvironment& env) {
+  const char* output_name = command.arguments[1];
+  out.set_handshake(command.options.handshake);
+  switch (out.open_output(output_kind_for(output_name), output_name, env.devices, input_fd)) {
+    case OutputChannel::OpenStatus::ok:
+      return true;
+    case OutputChannel::OpenStatus::failed:
+    case OutputChannel::OpenStatus::same_as_input:
+      put(env.err, OUTPUT_ERROR);
+      return false;
+    case OutputChannel::OpenStatus::not_serial:
+    case OutputChannel::OpenStatus::handshake_refused:
+      put(env.err, out.handshake_fault());
+      return false;
+  }
+  return false;
+}
+
 int refuse_command_line(std::FILE* err, const CommandLine& command) {
   std::fprintf(err, "kmf2pl: %s\n", command.error.c_str());
   if (command.usage_after_error) {
@@ -153,6 +173,10 @@ int convert_and_report(Conversion& cx, LineReader& in, const InputFile& input, c
   const bool written = cx.out.close_output();
   if (interrupted) {
     put(err, INTERRUPTED);
+    // The plotter stopped answering while the line was completed.
+    put(err, cx.out.handshake_fault());
+  } else if (!written && !cx.out.handshake_fault().empty()) {
+    put(err, cx.out.handshake_fault());
   } else if (!written) {
     report_write_error(err, cx.out.error());
   } else if (in.read_failed()) {
@@ -238,12 +262,7 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
   auto in = std::make_unique<LineReader>(input.fd());
   if (!read_header(*in, err)) return EXIT_FAILED;
 
-  const char* output_name = command.arguments[1];
-  if (cx->out.open_output(output_kind_for(output_name), output_name, env.devices, input.fd()) !=
-      OutputChannel::OpenStatus::ok) {
-    put(err, OUTPUT_ERROR);
-    return EXIT_FAILED;
-  }
+  if (!open_output(cx->out, command, input.fd(), env)) return EXIT_FAILED;
   // The stream assumes white's pen in the holder before its first pen line.
   if (command.options.resume_after) cx->out.hold_back(*command.options.resume_after, cx->settings.pen_table[WHITE]);
   return convert_and_report(*cx, *in, input, command, argc > 0 && argv[0][0] != '\0' ? argv[0] : "kmf2pl", env);
