@@ -135,6 +135,10 @@ TEST(QueryPacing, BlocksEndAfterTheLastWholeLineThatFitsAndLongLinesGoInPieces) 
       {{"M1,1\r\nM2,2\r\nM3,3\r\n"}, "15\r15\r", 1024, 0, "?M1,1\r\nM2,2\r\n?M3,3\r\n", 0, 18, ""},
       // A line longer than the room.
       {{"D1,2,3,4,5,6\r\n"}, "5\r5\r5\r", 1024, 0, "?D1,2,?3,4,5?,6\r\n", 0, 14, ""},
+      // A piece never ends in an ESC sequence, and room for less than
+      // three bytes is none.
+      {{"PA\x1bK01\r\n"}, "2\r3\r9\r", 1024, 0, "??PA?\x1bK01\r\n", 0, 8, ""},
+      {{"PA\x1b.Z\r\n"}, "4\r9\r", 1024, 0, "?PA?\x1b.Z\r\n", 0, 7, ""},
       // The block size bounds the room.
       {three, "1000\r1000\r1000\r", 8, 0, "?M1,1\r\n?M2,2\r\n?M3,3\r\n", 0, 6, ""},
       // No room yet: asked again.
@@ -154,7 +158,10 @@ TEST(QueryPacing, BlocksEndAfterTheLastWholeLineThatFitsAndLongLinesGoInPieces) 
        std::string(FAULT) + "did not answer ESC . B within 0.1 s\n"},
   };
   for (const Case& c : cases) {
-    const Paced paced = pace(c.pieces, c.answers, {Handshake::query, c.block, 100}, false, c.stop_requests);
+    // Long enough for every pause after an answer of no room; the plotter
+    // that falls silent is waited for as long.
+    const int32_t timeout = c.fault.empty() ? 10000 : 100;
+    const Paced paced = pace(c.pieces, c.answers, {Handshake::query, c.block, timeout}, false, c.stop_requests);
     SCOPED_TRACE(testing::PrintToString(std::string(c.answers)));
     EXPECT_EQ(paced.wire, c.wire);
     EXPECT_EQ(paced.result, c.result);

@@ -23,6 +23,9 @@ constexpr cc_t DC3 = 0x13;
 constexpr int WAIT_SLICE_MS = 100;
 // After an answer of no room: the plotter drains its buffer as it draws.
 constexpr auto NO_ROOM_PAUSE = std::chrono::milliseconds(50);
+// Less room counts as none: a piece may leave out the two bytes of an
+// instruction that it would cut (see block_size).
+constexpr int64_t MIN_ROOM = 3;
 
 struct NamedMode {
   std::string_view name;
@@ -193,8 +196,13 @@ size_t QueryPacer::block_size(const char* data, size_t size) const {
     if (data[end - 2] == '\r' && data[end - 1] == '\n') return end;
   }
   // No whole line fits: ask again, the plotter may have more room by now;
-  // when it has just answered, the line goes in pieces.
-  return fresh_ ? room_ : 0;
+  // when it has just answered, the line goes in pieces.  A piece never
+  // ends in an instruction (the ESC K before a print command's Kanji
+  // codes, an ESC . one): the question after it would be read as its end.
+  if (!fresh_) return 0;
+  if (data[room_ - 1] == ESC) return room_ - 1;
+  if (data[room_ - 2] == ESC && data[room_ - 1] == '.') return room_ - 2;
+  return room_;
 }
 
 int QueryPacer::send(const char* data, size_t size, const volatile std::sig_atomic_t& stop_requests,
@@ -219,27 +227,29 @@ int QueryPacer::send(const char* data, size_t size, const volatile std::sig_atom
 int QueryPacer::ask(const volatile std::sig_atomic_t& stop_requests) {
   room_ = 0;
   fresh_ = false;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(settings_.answer_timeout_ms);
+  const auto timeout = std::chrono::milliseconds(settings_.answer_timeout_ms);
+  // Each answer is to come within the timeout, and so is some room.
+  const Clock::time_point room_deadline = Clock::now() + timeout;
   for (;;) {
     if (const int error = write_fully(fd_, QUESTION.data(), QUESTION.size(), stop_requests); error != 0) {
       return error;
     }
     bool answered = false;
-    if (const int error = read_answer(deadline, stop_requests, answered); error != 0) return error;
+    if (const int error = read_answer(Clock::now() + timeout, stop_requests, answered); error != 0) return error;
     if (!answered) {
       return fail("the plotter on " + device_ + " did not answer ESC . B within " +
                   seconds_text(settings_.answer_timeout_ms));
     }
-    if (answers_.number() > 0) {
+    if (answers_.number() >= MIN_ROOM) {
       room_ = static_cast<size_t>(std::min<int64_t>(answers_.number(), static_cast<int64_t>(settings_.block)));
       fresh_ = true;
       return 0;
     }
-    if (Clock::now() >= deadline) {
+    if (const int error = pause(room_deadline, stop_requests); error != 0) return error;
+    if (Clock::now() >= room_deadline) {
       return fail("the plotter on " + device_ + " has named no free buffer space for " +
                   seconds_text(settings_.answer_timeout_ms));
     }
-    if (const int error = pause(deadline, stop_requests); error != 0) return error;
   }
 }
 
