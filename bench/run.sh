@@ -99,19 +99,8 @@ esac
 [[ $sanitize != ON ]] || echo "run.sh: warning: $build has the sanitizers on; the figures mean little" >&2
 
 mkdir -p "$cache"
-
-# input PROFILE MB: the cached input's path; generated when missing or older
-# than the generator.
-input() {
-  local file=$cache/$1-${2}MB-seed$seed.kmf
-  if [[ ! -s $file || ! -s $file.meta || $gen -nt $file ]]; then
-    echo "generating $file" >&2
-    "$gen" "$1" "$2" "$file.tmp" "$seed" >"$file.meta.tmp"
-    mv "$file.tmp" "$file"
-    mv "$file.meta.tmp" "$file.meta"
-  fi
-  echo "$file"
-}
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/common.sh"
 
 meta() { # meta FILE KEY
   sed -n "s/.*\\b$2=\\([0-9]*\\).*/\\1/p" "$1.meta"
@@ -139,11 +128,6 @@ timed() {
 # cpu_of STATFILE: user + system seconds of the last timed run.
 cpu_of() {
   awk 'END { printf "%.2f\n", $2 + $3 }' "$1"
-}
-
-median() {
-  tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END {
-    if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 machine() {

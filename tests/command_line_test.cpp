@@ -6,32 +6,9 @@
 #include <vector>
 
 #include "driver/long_options.h"
-#include "test_support.h"
 
 namespace kmf2pl {
 namespace {
-
-using test::BANNER;
-using test::file_exists;
-using test::KMF_HEAD;
-using test::run;
-using test::TempDir;
-
-const std::string USAGE =
-    "Usage | KMF2PL input output [options]\n"
-    "       options -Cnnnnnnnn : pen holder [-C12345678]\n"
-    "               -W         : pen width(mm) [-W0.3]\n"
-    "               -NF        : do Not Fill in color\n"
-    "               -FW        : Fill in White\n"
-    "               -Xnnnn     : X offset (0.1mm unit)\n"
-    "               -Ynnnn     : Y offset (0.1mm unit)\n";
-const std::string LONG_OPTIONS_HELP =
-    "  long options --resume=N                  : go on after the stream's first N command lines, the plotter's "
-    "state restored\n"
-    "               --handshake=MODE            : pace a serial plotter: hardware, xon, query or none [none]\n"
-    "               --block=BYTES               : the largest block sent in the query mode [1024]\n"
-    "               --handshake-timeout=SECONDS : how long the plotter may take to answer in the query mode [5]\n"
-    "               --send                      : send a saved plotter stream: --send STREAM OUTPUT\n";
 
 CommandLine parsed(const std::vector<std::string>& args) {
   std::vector<const char*> argv{"kmf2pl"};
@@ -124,7 +101,14 @@ TEST(LongOptions, FaultsAreNamed) {
     EXPECT_EQ(line.error, c.error) << testing::PrintToString(c.args);
     EXPECT_EQ(line.usage_after_error, c.usage) << testing::PrintToString(c.args);
   }
-  EXPECT_EQ(long_options_help(), LONG_OPTIONS_HELP);
+  EXPECT_EQ(long_options_help(),
+            "  long options --resume=N                  : go on after the stream's first N command lines, the "
+            "plotter's state restored\n"
+            "               --handshake=MODE            : pace a serial plotter: hardware, xon, query or none [none]\n"
+            "               --block=BYTES               : the largest block sent in the query mode [1024]\n"
+            "               --handshake-timeout=SECONDS : how long the plotter may take to answer in the query mode "
+            "[5]\n"
+            "               --send                      : send a saved plotter stream: --send STREAM OUTPUT\n");
 }
 
 TEST(LongOptions, HandshakeValues) {
@@ -159,32 +143,6 @@ TEST(LongOptions, HandshakeValues) {
   EXPECT_EQ(seconds_text(5000), "5 s");
   EXPECT_EQ(seconds_text(250), "0.25 s");
   EXPECT_EQ(seconds_text(1001), "1.001 s");
-}
-
-TEST(LongOptions, AFaultyOneOpensNothing) {
-  TempDir dir;
-  const std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + "I,0,\n");
-  const std::string out = dir.file("out.plt");
-  struct Case {
-    std::vector<std::string> args;
-    std::string err;
-  };
-  const Case cases[] = {
-      {{in, out, "--frobnicate=1"}, "kmf2pl: unknown option \"--frobnicate\"\n" + USAGE + LONG_OPTIONS_HELP},
-      // Before the check for the input and output.
-      {{"--frobnicate"}, "kmf2pl: unknown option \"--frobnicate\"\n" + USAGE + LONG_OPTIONS_HELP},
-      {{dir.file("missing.kmf"), out, "--resume=a"}, "kmf2pl: --resume=a: not a number of command lines\n"},
-  };
-  for (const Case& c : cases) {
-    auto r = run(c.args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string(BANNER) + c.err);
-    EXPECT_FALSE(file_exists(out));
-  }
-  // Not counted among the input and the output.
-  auto r = run({"--resume=0", in});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, std::string(BANNER) + USAGE);
 }
 
 }  // namespace

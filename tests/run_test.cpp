@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "driver/long_options.h"
 #include "stream_support.h"
 #include "test_support.h"
 
@@ -41,6 +42,35 @@ TEST(Run, UsageWhenAnArgumentIsMissing) {
     EXPECT_EQ(r.err, std::string(BANNER) + USAGE);
   }
   auto r = test::run_program({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string(BANNER) + USAGE);
+}
+
+// An unknown or malformed long option is refused before anything is
+// opened, also before the input and output are looked for.
+TEST(Run, AFaultyLongOptionOpensNothing) {
+  TempDir dir;
+  const std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + "I,0,\n");
+  const std::string out = dir.file("out.plt");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  // Its text is checked with the options' table.
+  const std::string long_options = long_options_help();
+  const Case cases[] = {
+      {{in, out, "--frobnicate=1"}, "kmf2pl: unknown option \"--frobnicate\"\n" + USAGE + long_options},
+      {{"--frobnicate"}, "kmf2pl: unknown option \"--frobnicate\"\n" + USAGE + long_options},
+      {{dir.file("missing.kmf"), out, "--resume=a"}, "kmf2pl: --resume=a: not a number of command lines\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(BANNER) + c.err);
+    EXPECT_FALSE(file_exists(out));
+  }
+  // Not counted among the input and the output.
+  auto r = run({"--resume=0", in});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, std::string(BANNER) + USAGE);
 }

@@ -143,12 +143,28 @@ TEST(Resume, TheRestOfTheStreamFollowsThePreambleWithTheSameOptions) {
   }
 }
 
+// A drawing of many short records: its stream is far more than a terminal
+// holds, so a stop always comes before its end.
+std::string many_lines_records() {
+  std::string records = "I,0,\nA,3,1,0,2,\n";
+  for (int i = 0; i < 30000; ++i) {
+    records += i % 50 == 0 ? test::cat("C,4,", 3000 + i % 7000, ",4000,", 200 + i % 300, ",0,\n")
+                           : test::cat("L,2,", i % 9000, ",", i % 7000, ",", (i * 7) % 9000, ",", (i * 3) % 7000, ",\n");
+  }
+  return records + "E\n";
+}
+
 // A pseudo-terminal in the plotter's place, and the program plotting to it
 // as a child process.  Nothing here waits for a pause: the child can only
 // get ahead of the reader by what the terminal holds, and is read from
 // until it has ended.
 class PlotterOnATerminal : public testing::Test {
  protected:
+  void SetUp() override {
+    records_ = many_lines_records();
+    in_ = dir_.write("in.kmf", std::string(KMF_HEAD) + records_);
+    full_ = test::plot(records_);
+  }
   void TearDown() override {
     // A failed check must not leave the program waiting on the terminal.
     if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) {
@@ -217,6 +233,10 @@ class PlotterOnATerminal : public testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
+  TempDir dir_;
+  std::string records_;
+  std::string in_;
+  std::string full_;  // the stream of a whole run
   std::string received_;
   std::string err_;
   std::string slave_;
@@ -242,17 +262,6 @@ class PlotterOnATerminal : public testing::Test {
   pid_t pid_ = -1;
 };
 
-// A drawing of many short records: its stream is far more than a terminal
-// holds, so a stop always comes before its end.
-std::string many_lines_records() {
-  std::string records = "I,0,\nA,3,1,0,2,\n";
-  for (int i = 0; i < 30000; ++i) {
-    records += i % 50 == 0 ? test::cat("C,4,", 3000 + i % 7000, ",4000,", 200 + i % 300, ",0,\n")
-                           : test::cat("L,2,", i % 9000, ",", i % 7000, ",", (i * 7) % 9000, ",", (i * 3) % 7000, ",\n");
-  }
-  return records + "E\n";
-}
-
 // "kmf2pl: N command lines sent, up to line L of INPUT; to go on: COMMAND"
 // for the stream of records, with the line the N-th line came from.
 std::string stop_line(int64_t lines, const std::string& records, const std::string& in, const std::string& command) {
@@ -261,10 +270,9 @@ std::string stop_line(int64_t lines, const std::string& records, const std::stri
 }
 
 TEST_F(PlotterOnATerminal, AStopLiftsThePenAndTheCommandGoesOnFromThere) {
-  TempDir dir;
-  const std::string records = many_lines_records();
-  const std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + records);
-  const std::string full = test::plot(records);
+  const std::string& in = in_;
+  const std::string& records = records_;
+  const std::string& full = full_;
   const std::vector<size_t> starts = test::line_starts(full);
 
   // A stop: the line being sent is completed, then the pen is raised.
@@ -300,7 +308,7 @@ TEST_F(PlotterOnATerminal, AStopLiftsThePenAndTheCommandGoesOnFromThere) {
                                       test::cat(KMF2PL_BINARY, " ", in, " ", slave_, " -W0.5 --resume=", stop.lines))));
 
   // And to its end, into a file: the three parts are the whole stream.
-  const std::string out = dir.file("rest.plt");
+  const std::string out = dir_.file("rest.plt");
   auto r = test::run({in, out, "-W0.5", test::cat("--resume=", stop.lines)});
   ASSERT_EQ(r.status, 0);
   const std::string rest = full.substr(starts[stop.lines]);
@@ -311,10 +319,9 @@ TEST_F(PlotterOnATerminal, AStopLiftsThePenAndTheCommandGoesOnFromThere) {
 }
 
 TEST_F(PlotterOnATerminal, ASecondRequestAbandonsWhatThePlotterDoesNotTake) {
-  TempDir dir;
-  const std::string records = many_lines_records();
-  const std::string in = dir.write("in.kmf", std::string(KMF_HEAD) + records);
-  const std::string full = test::plot(records);
+  const std::string& in = in_;
+  const std::string& records = records_;
+  const std::string& full = full_;
 
   // The plotter takes nothing more, and the user asks twice.  The two
   // requests arrive together: sent while the program is held, they are

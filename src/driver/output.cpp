@@ -168,9 +168,7 @@ void OutputChannel::flush() {
 
 void OutputChannel::make_room() {
   if (sink_ == Sink::held_back) {
-    // Lines held back leave the window once what they leave is followed.
-    held_->state.pass(active_, active_ + buffered_);
-    buffered_ = 0;
+    pass_window();
     return;
   }
   if (sink_ != Sink::file) return;
@@ -252,17 +250,23 @@ void OutputChannel::send_lines(const char* data, size_t size, int64_t lines) {
   if (send(std::string_view(data, size))) lines_ += lines;
 }
 
-void OutputChannel::hold_back_commit(size_t size, int64_t lines, bool may_set_state) {
+void OutputChannel::pass_window() {
+  held_->state.pass(active_, active_ + buffered_);
+  buffered_ = 0;
+}
+
+void OutputChannel::hold_back_commit(size_t size, int64_t lines, bool any_kind) {
+  // After a stop request the stream is not resumed: nothing is sent.
+  if (stopped()) return;
   char* const data = active_ + buffered_;
   const int64_t to_hold = hold_until_ - lines_;
   if (lines <= to_hold) {
-    if (may_set_state) held_->state.note(data, size, lines);
-    buffered_ += size;
-    lines_ += lines;
+    if (any_kind) held_->state.note(data, size, lines);
+    hold(size, lines);
     return;
   }
   const size_t held_size = size_of_lines(data, size, to_hold);
-  if (may_set_state && to_hold != 0) held_->state.note(data, held_size, to_hold);
+  if (any_kind && to_hold != 0) held_->state.note(data, held_size, to_hold);
   buffered_ += held_size;
   lines_ += to_hold;
   resume_sending(data + held_size, size - held_size, lines - to_hold);

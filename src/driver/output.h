@@ -78,6 +78,20 @@ class OutputChannel {
   // sets what the plotter keeps (pen, line type and scale, text settings),
   // so that lines held back need not be looked at one by one.
   void commit_drawing(size_t size, int64_t lines = 1) { commit_lines(size, lines, false); }
+  // The same but for one line, which does set what the plotter keeps:
+  // where it lies among the lines (index, from 0) and in the bytes (its
+  // offset and size, without CR LF).
+  struct SettingLine {
+    int64_t index = 0;
+    size_t offset = 0;
+    size_t size = 0;
+  };
+  void commit_drawing(size_t size, int64_t lines, const SettingLine& setting) {
+    if (sink_ == Sink::held_back && setting.index < hold_until_ - lines_) {
+      held_->state.note_line(std::string_view(active_ + buffered_ + setting.offset, setting.size));
+    }
+    commit_lines(size, lines, false);
+  }
 
   // Holds back the stream's first lines command lines: they are made and
   // followed, not sent.  When the next line is made, a preamble goes out
@@ -127,36 +141,42 @@ class OutputChannel {
  private:
   enum class Sink : uint8_t { discard, file, device, memory, held_back };
 
-  void commit_lines(size_t size, int64_t lines, bool may_set_state) {
+  void commit_lines(size_t size, int64_t lines, bool any_kind) {
+    if (sink_ == Sink::held_back) {
+      // Most lines held back need no more than their count.  Those made
+      // after a stop request are counted too: they were never to be sent,
+      // and the run ends after the record.
+      if ((!any_kind || (lines == 1 && !may_set_state(active_[buffered_]))) &&
+          lines <= hold_until_ - lines_) {
+        hold(size, lines);
+        return;
+      }
+      hold_back_commit(size, lines, any_kind);
+      return;
+    }
     if (stopped()) return;
-    switch (sink_) {
-      case Sink::file:
-        buffered_ += size;
-        lines_ += lines;
-        return;
-      case Sink::discard:
-        lines_ += lines;
-        return;
-      case Sink::held_back:
-        // Most lines held back need no more than their count.
-        if (!may_set_state && lines <= hold_until_ - lines_) {
-          buffered_ += size;
-          lines_ += lines;
-          return;
-        }
-        hold_back_commit(size, lines, may_set_state);
-        return;
-      case Sink::device:
-      case Sink::memory:
-        send_lines(active_, size, lines);
-        return;
+    if (sink_ == Sink::file) {
+      buffered_ += size;
+      lines_ += lines;
+    } else if (sink_ == Sink::discard) {
+      lines_ += lines;
+    } else {
+      send_lines(active_, size, lines);
     }
   }
   // Sends bytes; false unless all of them reached the output.
   bool send(std::string_view bytes);
   bool send_to_device(const char* data, size_t size);
   void send_lines(const char* data, size_t size, int64_t lines);
-  void hold_back_commit(size_t size, int64_t lines, bool may_set_state);
+  void hold_back_commit(size_t size, int64_t lines, bool any_kind);
+  // Keeps lines held back in the window; they leave it once what they
+  // leave is followed.
+  void hold(size_t size, int64_t lines) {
+    buffered_ += size;
+    lines_ += lines;
+    if (buffered_ > HOLD_BACK_WINDOW) pass_window();
+  }
+  void pass_window();
   void resume_sending(const char* rest, size_t size, int64_t lines);
   void write_all(const char* data, size_t size);
   // A fresh stream: no error, nothing buffered, counted or held back.
@@ -175,6 +195,9 @@ class OutputChannel {
 
   // Large enough that writing a file costs little more than its bytes.
   static constexpr size_t FILE_BUFFER_SIZE = 1024 * 1024;
+  // Lines held back stay in the buffer's first bytes, which the cache
+  // keeps, as a stream sent nowhere stays in them.
+  static constexpr size_t HOLD_BACK_WINDOW = 16 * 1024;
 
   OutputKind output_kind_ = OUT_NUL;
   Sink sink_ = Sink::discard;

@@ -186,11 +186,11 @@ PenPlace place_after(const PenPlace& from, const char* begin, const char* end) {
 void ResumeState::note_line(std::string_view line) {
   if (line.empty()) return;
   switch (line[0]) {
-    case 'J': pen_ = line; break;
-    case 'B': scale_ = line; break;
-    case 'L': line_type_ = line; break;
-    case 'S': char_size_ = line; break;
-    case 'Q': direction_ = line; break;
+    case 'J': pen_.assign(line); break;
+    case 'B': scale_.assign(line); break;
+    case 'L': line_type_.assign(line); break;
+    case 'S': char_size_.assign(line); break;
+    case 'Q': direction_.assign(line); break;
     case '^':
       if (starts_with(line, "^IN")) {
         // Initialising restores every setting but the pen in the holder.
@@ -200,7 +200,7 @@ void ResumeState::note_line(std::string_view line) {
         direction_.clear();
         slant_.clear();
       } else if (starts_with(line, "^SL")) {
-        slant_ = line;
+        slant_.assign(line);
       }
       break;
     default: break;
@@ -209,10 +209,12 @@ void ResumeState::note_line(std::string_view line) {
 
 void ResumeState::note(const char* data, size_t size, int64_t lines) {
   if (lines == 1) {
-    note_line(std::string_view(data, size - 2));
+    if (may_set_state(*data)) note_line(std::string_view(data, size - 2));
     return;
   }
-  for_each_line(data, data + size, [this](std::string_view line) { note_line(line); });
+  for_each_line(data, data + size, [this](std::string_view line) {
+    if (!line.empty() && may_set_state(line[0])) note_line(line);
+  });
 }
 
 std::string ResumeState::preamble(const char* begin, const char* end) const {
@@ -224,12 +226,15 @@ std::string ResumeState::preamble(const char* begin, const char* end) const {
   // The line scale as the stream set it since its initialisation (its own
   // initialisation sends one), and the settings that differ from what
   // initialising gives.
-  if (!scale_.empty()) put_line(out, scale_);
-  put_line(out, !pen_.empty() ? pen_ : "J" + std::to_string(first_holder_));
-  if (!line_type_.empty() && line_type_ != "L0") put_line(out, line_type_);
-  if (!char_size_.empty() && char_size_ != "S3.00") put_line(out, char_size_);
-  if (!direction_.empty() && direction_ != "Q0") put_line(out, direction_);
-  if (!slant_.empty() && slant_ != "^SL0" && slant_ != "^SL") put_line(out, slant_);
+  if (!scale_.empty()) put_line(out, scale_.view());
+  put_line(out, !pen_.empty() ? std::string(pen_.view()) : "J" + std::to_string(first_holder_));
+  const auto put_unless = [&out](const KeptLine& line, std::string_view initial) {
+    if (!line.empty() && line.view() != initial) put_line(out, line.view());
+  };
+  put_unless(line_type_, "L0");
+  put_unless(char_size_, "S3.00");
+  put_unless(direction_, "Q0");
+  if (slant_.view() != "^SL") put_unless(slant_, "^SL0");
   put_place(out, place_after(place_, begin, end));
   return out;
 }

@@ -11,7 +11,9 @@
 // lines are folded in only when they leave the window (pass).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -41,6 +43,30 @@ void follow_line(PenPlace& place, std::string_view line);
 // The place after [begin, end), whole lines, starting from from.
 PenPlace place_after(const PenPlace& from, const char* begin, const char* end);
 
+// A command line that sets what the plotter keeps, copied without an
+// allocation: the longest the converter sends is a size command,
+// "S-1234.56", and a pen line of five digits and a sign.
+class KeptLine {
+ public:
+  static constexpr size_t CAPACITY = 15;
+  void assign(std::string_view line) {
+    size_ = static_cast<uint8_t>(line.size() < CAPACITY ? line.size() : CAPACITY);
+    std::memcpy(bytes_.data(), line.data(), size_);
+  }
+  void clear() { size_ = 0; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return std::string_view(bytes_.data(), size_); }
+
+ private:
+  std::array<char, CAPACITY> bytes_{};
+  uint8_t size_ = 0;
+};
+
+// Whether a line that begins with c may set what the plotter keeps.
+constexpr bool may_set_state(char c) {
+  return c == 'J' || c == 'B' || c == 'L' || c == 'S' || c == 'Q' || c == '^';
+}
+
 class ResumeState {
  public:
   // first_holder: the pen the stream takes to be in the holder before its
@@ -49,6 +75,8 @@ class ResumeState {
 
   // Lines that may set what the plotter keeps; size bytes, lines of them.
   void note(const char* data, size_t size, int64_t lines);
+  // One such line, without its CR LF.
+  void note_line(std::string_view line);
   // Lines that leave the window, after every line noted among them.
   void pass(const char* begin, const char* end) { place_ = place_after(place_, begin, end); }
 
@@ -56,16 +84,14 @@ class ResumeState {
   std::string preamble(const char* begin, const char* end) const;
 
  private:
-  void note_line(std::string_view line);
-
   int32_t first_holder_;
-  std::string pen_;  // the last pen command, which initialising keeps
+  KeptLine pen_;  // the last pen command, which initialising keeps
   // The last of each since the last initialisation.
-  std::string scale_;
-  std::string line_type_;
-  std::string char_size_;
-  std::string direction_;
-  std::string slant_;
+  KeptLine scale_;
+  KeptLine line_type_;
+  KeptLine char_size_;
+  KeptLine direction_;
+  KeptLine slant_;
   PenPlace place_;  // after the lines passed
 };
 

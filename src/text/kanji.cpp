@@ -86,10 +86,17 @@ class KanjiLines {
     ends_[count_++] = size_;
     text(CRLF);
   }
+  // Ends the size command, the one line of the record that sets what the
+  // plotter keeps.
+  void end_size_line(size_t start) {
+    size_line_ = OutputChannel::SettingLine{static_cast<int64_t>(count_), start, size_ - start};
+    end_line();
+  }
+  size_t size() const { return size_; }
 
   void send() {
     if (!per_line_) {
-      cx_.out.commit(size_, static_cast<int64_t>(count_));
+      cx_.out.commit_drawing(size_, static_cast<int64_t>(count_), size_line_);
       return;
     }
     size_t start = 0;
@@ -107,6 +114,7 @@ class KanjiLines {
   size_t size_ = 0;
   size_t count_ = 0;
   size_t ends_[MAX_LINES];  // where each line's CR LF begins
+  OutputChannel::SettingLine size_line_{};
   char device_lines_[SIZE];
 };
 
@@ -168,7 +176,8 @@ void draw_kanji(Conversion& cx, const MetaRecord& record) {
     origin_x = wrap_add(origin_x, offset);
   }
 
-  lines.text(std::string_view(metrics.size_command, metrics.size_command_length)).end_line();
+  const size_t size_line = lines.size();
+  lines.text(std::string_view(metrics.size_command, metrics.size_command_length)).end_size_line(size_line);
 
   // The conversion depends on the text alone, so the bold strikes reuse it.
   char jis[JIS_BUFFER_SIZE];
