@@ -1,52 +1,126 @@
 #include "options.h"
 
-#include <charconv>
 #include <vector>
+
+#include "base/number_text.h"
 
 namespace dxyview {
 namespace {
 
-constexpr std::string_view USAGE =
-    "Usage: dxyview [options] [INPUT|-] [OUTPUT]\n"
-    "Simulates a Roland DXY-GL pen plotter on a command stream (a file, or standard\n"
-    "input when INPUT is \"-\" or missing), as kmf2pl writes it, and draws the sheet\n"
-    "as SVG in real millimetres.\n"
-    "\n"
-    "Output:\n"
-    "  -o, --output FILE    write the SVG to FILE (\"-\": standard output, the default)\n"
-    "      --paper SIZE     the sheet: A4, A3, A4L, A3L (L: landscape); default: the\n"
-    "                       drawing's extent with a margin\n"
-    "      --margin MM      margin around the drawing's extent (default 5)\n"
-    "      --travel         overlay the pen-up travel as thin dashed orange lines\n"
-    "Pens:\n"
-    "  -C DIGITS            kmf2pl's pen table: the holder of colour 0, 1, ... 7\n"
-    "                       (default 12345678: black blue red magenta green cyan\n"
-    "                       yellow white in holders 1 to 8; white is drawn light grey)\n"
-    "  -W, --width MM       pen width in mm (default 0.3)\n"
-    "      --ink H=COLOUR[:MM]  the ink, and the width, of holder H; COLOUR is one of\n"
-    "                       the eight names or #rrggbb; repeatable, or comma-separated\n"
-    "Checking and figures:\n"
-    "      --stats          print the stream's figures: commands, pen changes,\n"
-    "                       distances, bounding box, estimated plotting time; no SVG\n"
-    "                       then unless an output is named (with \"-o -\" the figures\n"
-    "                       go to standard error)\n"
-    "      --check          only check the stream: no output, the exit status tells\n"
-    "      --lenient        skip an unknown or malformed command with a warning\n"
-    "                       instead of stopping with an error\n"
-    "      --down-speed MM_S  pen-down speed for the estimate (default 180 mm/s)\n"
-    "      --up-speed MM_S    pen-up speed (default 420 mm/s)\n"
-    "      --pen-change S   time of one pen change (default 3 s)\n"
-    "      --stroke-time S  time to lower and raise the pen once (default 0.1 s)\n"
-    "  -h, --help           show this text\n"
-    "\n"
-    "Exit status: 0 on success, 1 on an error, which names the line of the stream.\n";
+// What the options set, and what is gathered for after the last option:
+// the width and the inks are applied once the pen table is known.
+struct OptionTarget {
+  ViewOptions& options;
+  double width_mm = dxygl::DEFAULT_PEN_WIDTH_MM;
+  std::vector<std::string_view> inks = {};
+};
 
-bool parse_number(std::string_view text, double& value, bool allow_zero) {
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  return result.ec == std::errc() && result.ptr == text.data() + text.size() &&
-         (value > 0 || (allow_zero && value == 0));
+// An option as it was written, its value (empty for a flag), and where a
+// fault is told.
+struct OptionUse {
+  std::string_view name;
+  std::string_view value;
+  std::string& error;
+
+  bool number(double& target, bool zero_allowed) const {
+    if (dxygl::parse_finite(value, target) && (target > 0 || (zero_allowed && target == 0))) return true;
+    error = "option " + std::string(name) + ": \"" + std::string(value) + "\" is no " +
+            (zero_allowed ? "number of 0 or more" : "positive number");
+    return false;
+  }
+};
+
+using Setter = bool (*)(OptionTarget& target, const OptionUse& use);
+
+struct OptionSpec {
+  std::string_view heading;     // the group in the help text that this option begins
+  std::string_view short_name;  // "-W"
+  std::string_view long_name;   // "--width"
+  std::string_view alias;       // accepted, not shown: "-w"
+  std::string_view argument;    // the value's name in the help text; empty: a flag
+  std::string_view help;        // its lines, separated by line feeds
+  Setter set;
+
+  bool named(std::string_view name) const {
+    return !name.empty() && (name == short_name || name == long_name || name == alias);
+  }
+};
+
+bool switched_on(bool& flag) {
+  flag = true;
+  return true;
 }
 
+constexpr bool ZERO_ALLOWED = true;
+constexpr bool POSITIVE = false;
+
+constexpr OptionSpec OPTIONS[] = {
+    {"Output:", "-o", "--output", "", "FILE", "write the SVG to FILE (\"-\": standard output, the default)",
+     [](OptionTarget& t, const OptionUse& use) {
+       t.options.output = std::string(use.value);
+       return true;
+     }},
+    {"", "", "--paper", "", "SIZE", "the sheet: A4, A3, A4L, A3L (L: landscape); default: the\ndrawing's extent with a margin",
+     [](OptionTarget& t, const OptionUse& use) {
+       t.options.svg.paper = dxygl::parse_paper(use.value);
+       if (!t.options.svg.paper) use.error = "unknown paper \"" + std::string(use.value) + "\" (A4, A3, A4L, A3L)";
+       return t.options.svg.paper.has_value();
+     }},
+    {"", "", "--margin", "", "MM", "margin around the drawing's extent (default 5)",
+     [](OptionTarget& t, const OptionUse& use) { return use.number(t.options.svg.margin_mm, ZERO_ALLOWED); }},
+    {"", "", "--travel", "", "", "overlay the pen-up travel as thin dashed orange lines",
+     [](OptionTarget& t, const OptionUse&) { return switched_on(t.options.svg.travel); }},
+    {"Pens:", "-C", "", "-c", "DIGITS",
+     "kmf2pl's pen table: the holder of colour 0, 1, ... 7\n(default 12345678: black blue red magenta green cyan\n"
+     "yellow white in holders 1 to 8; white is drawn light grey)",
+     [](OptionTarget& t, const OptionUse& use) { return dxygl::parse_pen_table(use.value, t.options.pen_table, use.error); }},
+    {"", "-W", "--width", "-w", "MM", "pen width in mm (default 0.3)",
+     [](OptionTarget& t, const OptionUse& use) { return use.number(t.width_mm, POSITIVE); }},
+    {"", "", "--ink", "", "H=COLOUR[:MM]",
+     "the ink, and the width, of holder H; COLOUR is one of\nthe eight names or #rrggbb; repeatable, or comma-separated",
+     [](OptionTarget& t, const OptionUse& use) {
+       t.inks.push_back(use.value);
+       return true;
+     }},
+    {"Checking and figures:", "", "--stats", "", "",
+     "print the stream's figures: commands, pen changes,\ndistances, bounding box, estimated plotting time; no SVG\n"
+     "then unless an output is named (with \"-o -\" the figures\ngo to standard error)",
+     [](OptionTarget& t, const OptionUse&) { return switched_on(t.options.stats); }},
+    {"", "", "--check", "", "", "only check the stream: no output, the exit status tells",
+     [](OptionTarget& t, const OptionUse&) { return switched_on(t.options.check); }},
+    {"", "", "--lenient", "", "", "skip an unknown or malformed command with a warning\ninstead of stopping with an error",
+     [](OptionTarget& t, const OptionUse&) { return switched_on(t.options.lenient); }},
+    {"", "", "--down-speed", "", "MM_S", "pen-down speed for the estimate (default 180 mm/s)",
+     [](OptionTarget& t, const OptionUse& use) { return use.number(t.options.speeds.down_mm_s, POSITIVE); }},
+    {"", "", "--up-speed", "", "MM_S", "pen-up speed (default 420 mm/s)",
+     [](OptionTarget& t, const OptionUse& use) { return use.number(t.options.speeds.up_mm_s, POSITIVE); }},
+    {"", "", "--pen-change", "", "S", "time of one pen change (default 3 s)",
+     [](OptionTarget& t, const OptionUse& use) { return use.number(t.options.speeds.pen_change_s, ZERO_ALLOWED); }},
+    {"", "", "--stroke-time", "", "S", "time to lower and raise the pen once (default 0.1 s)",
+     [](OptionTarget& t, const OptionUse& use) { return use.number(t.options.speeds.stroke_s, ZERO_ALLOWED); }},
+    {"", "-h", "--help", "", "", "show this text",
+     [](OptionTarget& t, const OptionUse&) { return switched_on(t.options.help); }},
+    {"", "", "--version", "", "", "show the version of dxyview",
+     [](OptionTarget& t, const OptionUse&) { return switched_on(t.options.version); }},
+};
+
+const OptionSpec* find_option(std::string_view name) {
+  for (const OptionSpec& spec : OPTIONS) {
+    if (spec.named(name)) return &spec;
+  }
+  return nullptr;
+}
+
+// The option's names and its value as the help text shows them.
+std::string shown_names(const OptionSpec& spec) {
+  std::string names = "  ";
+  names += spec.short_name.empty() ? "    " : std::string(spec.short_name) + (spec.long_name.empty() ? "" : ", ");
+  names += spec.long_name;
+  if (!spec.argument.empty()) names += " " + std::string(spec.argument);
+  return names;
+}
+
+// Splits arguments into options with their values and the rest.
 class ArgumentList {
  public:
   ArgumentList(int argc, const char* const argv[]) : argc_(argc), argv_(argv) {}
@@ -72,98 +146,45 @@ class ArgumentList {
   int index_ = 1;
 };
 
-}  // namespace
-
-std::string_view usage_text() { return USAGE; }
-
-bool parse_options(int argc, const char* const argv[], ViewOptions& options, std::string& error) {
-  ArgumentList args(argc, argv);
-  std::vector<std::string_view> positional;
-  std::vector<std::string_view> ink_options;
-  double width_mm = DEFAULT_PEN_WIDTH_MM;
-  bool only_positional = false;
-  while (args.more()) {
-    const std::string_view arg = args.take();
-    if (only_positional || arg == "-" || arg.empty() || arg[0] != '-') {
-      positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      only_positional = true;
-      continue;
-    }
-    // Long options take "--name=value" as well as "--name value".
-    std::string_view name = arg;
-    std::string_view attached;
-    if (arg.size() > 2 && arg[1] == '-') {
-      const size_t equals = arg.find('=');
-      if (equals != std::string_view::npos) {
-        name = arg.substr(0, equals);
-        attached = arg.substr(equals + 1);
-        if (attached.empty()) {
-          error = "option " + std::string(name) + " needs a value";
-          return false;
-        }
-      }
-    } else if (arg.size() > 2) {
-      // Short options as kmf2pl writes them: -C12345678, -W0.3.
-      name = arg.substr(0, 2);
-      attached = arg.substr(2);
-    }
-    std::string_view value;
-    auto number_option = [&](double& target, bool allow_zero) {
-      if (!args.value(name, attached, value, error)) return false;
-      if (!parse_number(value, target, allow_zero)) {
-        error = "option " + std::string(name) + ": \"" + std::string(value) + "\" is no " +
-                (allow_zero ? "number of 0 or more" : "positive number");
-        return false;
-      }
-      return true;
-    };
-    const bool flag = attached.empty();
-    if ((name == "-h" || name == "--help") && flag) {
-      options.help = true;
-    } else if ((name == "--stats") && flag) {
-      options.stats = true;
-    } else if (name == "--check" && flag) {
-      options.check = true;
-    } else if (name == "--lenient" && flag) {
-      options.lenient = true;
-    } else if (name == "--travel" && flag) {
-      options.svg.travel = true;
-    } else if (name == "-o" || name == "--output") {
-      if (!args.value(name, attached, value, error)) return false;
-      options.output = std::string(value);
-    } else if (name == "--paper") {
-      if (!args.value(name, attached, value, error)) return false;
-      options.svg.paper = parse_paper(value);
-      if (!options.svg.paper) {
-        error = "unknown paper \"" + std::string(value) + "\" (A4, A3, A4L, A3L)";
-        return false;
-      }
-    } else if (name == "--margin") {
-      if (!number_option(options.svg.margin_mm, true)) return false;
-    } else if (name == "-C" || name == "-c") {
-      if (!args.value(name, attached, value, error)) return false;
-      if (!parse_pen_table(value, options.pen_table, error)) return false;
-    } else if (name == "-W" || name == "-w" || name == "--width") {
-      if (!number_option(width_mm, false)) return false;
-    } else if (name == "--ink") {
-      if (!args.value(name, attached, value, error)) return false;
-      ink_options.push_back(value);
-    } else if (name == "--down-speed") {
-      if (!number_option(options.speeds.down_mm_s, false)) return false;
-    } else if (name == "--up-speed") {
-      if (!number_option(options.speeds.up_mm_s, false)) return false;
-    } else if (name == "--pen-change") {
-      if (!number_option(options.speeds.pen_change_s, true)) return false;
-    } else if (name == "--stroke-time") {
-      if (!number_option(options.speeds.stroke_s, true)) return false;
-    } else {
-      error = "unknown option \"" + std::string(arg) + "\"";
-      return false;
-    }
+// "--name=value" and "--name value" for long options; short ones as kmf2pl
+// writes them: "-C12345678", "-W0.3", or the value after them.
+bool split_option(std::string_view arg, std::string_view& name, std::string_view& attached, std::string& error) {
+  name = arg;
+  attached = {};
+  if (arg.size() > 2 && arg[1] == '-') {
+    const size_t equals = arg.find('=');
+    if (equals == std::string_view::npos) return true;
+    name = arg.substr(0, equals);
+    attached = arg.substr(equals + 1);
+    if (!attached.empty()) return true;
+    error = "option " + std::string(name) + " needs a value";
+    return false;
   }
+  if (arg.size() > 2) {
+    name = arg.substr(0, 2);
+    attached = arg.substr(2);
+  }
+  return true;
+}
+
+// One option and, when it takes one, its value.
+bool take_option(std::string_view arg, ArgumentList& args, OptionTarget& target, std::string& error) {
+  std::string_view name;
+  std::string_view attached;
+  if (!split_option(arg, name, attached, error)) return false;
+  const OptionSpec* spec = find_option(name);
+  // A flag with something attached ("--stats=x", "-hx") is no option.
+  if (spec == nullptr || (spec->argument.empty() && !attached.empty())) {
+    error = "unknown option \"" + std::string(arg) + "\"";
+    return false;
+  }
+  std::string_view value;
+  if (!spec->argument.empty() && !args.value(name, attached, value, error)) return false;
+  return spec->set(target, OptionUse{name, value, error});
+}
+
+// The input and the output named after the options, at most one each.
+bool take_positional(const std::vector<std::string_view>& positional, ViewOptions& options, std::string& error) {
   if (positional.size() > 2) {
     error = "too many arguments: \"" + std::string(positional[2]) + "\"";
     return false;
@@ -176,10 +197,62 @@ bool parse_options(int argc, const char* const argv[], ViewOptions& options, std
     }
     options.output = std::string(positional[1]);
   }
+  return true;
+}
+
+constexpr std::string_view USAGE_HEAD =
+    "Usage: dxyview [options] [INPUT|-] [OUTPUT]\n"
+    "Simulates a Roland DXY-GL pen plotter on a command stream (a file, or standard\n"
+    "input when INPUT is \"-\" or missing), as kmf2pl writes it, and draws the sheet\n"
+    "as SVG in real millimetres.\n"
+    "\n";
+constexpr std::string_view USAGE_TAIL =
+    "\n"
+    "Exit status: 0 on success, 1 on an error, which names the line of the stream.\n";
+// Where the help of an option begins; names that reach it are followed by
+// two spaces.
+constexpr size_t HELP_COLUMN = 23;
+
+}  // namespace
+
+std::string usage_text() {
+  std::string text(USAGE_HEAD);
+  for (const OptionSpec& spec : OPTIONS) {
+    if (!spec.heading.empty()) text += std::string(spec.heading) + "\n";
+    std::string line = shown_names(spec);
+    line.append(line.size() + 2 <= HELP_COLUMN ? HELP_COLUMN - line.size() : 2, ' ');
+    std::string_view help = spec.help;
+    for (size_t end; (end = help.find('\n')) != std::string_view::npos; help.remove_prefix(end + 1)) {
+      text += line + std::string(help.substr(0, end)) + "\n";
+      line.assign(HELP_COLUMN, ' ');
+    }
+    text += line + std::string(help) + "\n";
+  }
+  return text + std::string(USAGE_TAIL);
+}
+
+std::string version_text() { return "dxyview " DXYVIEW_VERSION "\n"; }
+
+bool parse_options(int argc, const char* const argv[], ViewOptions& options, std::string& error) {
+  ArgumentList args(argc, argv);
+  OptionTarget target{options};
+  std::vector<std::string_view> positional;
+  bool only_positional = false;
+  while (args.more()) {
+    const std::string_view arg = args.take();
+    if (only_positional || arg == "-" || arg.empty() || arg[0] != '-') {
+      positional.push_back(arg);
+    } else if (arg == "--") {
+      only_positional = true;
+    } else if (!take_option(arg, args, target, error)) {
+      return false;
+    }
+  }
+  if (!take_positional(positional, options, error)) return false;
   // The pen table and the width first, then the inks named one by one.
-  options.svg.inks = inks_for(options.pen_table, width_mm);
-  for (std::string_view ink : ink_options) {
-    if (!apply_ink_option(ink, options.svg.inks, error)) return false;
+  options.svg.inks = dxygl::inks_for(options.pen_table, target.width_mm);
+  for (std::string_view ink : target.inks) {
+    if (!dxygl::apply_ink_option(ink, options.svg.inks, error)) return false;
   }
   return true;
 }

@@ -7,33 +7,67 @@
 #include <memory>
 #include <string>
 
-#include "command.h"
-#include "line_reader.h"
+#include "model/play.h"
+#include "model/plotter.h"
 #include "options.h"
-#include "plotter.h"
-#include "statistics.h"
-#include "svg.h"
+#include "sinks/fan_out.h"
+#include "sinks/statistics.h"
+#include "sinks/svg.h"
 
 namespace dxyview {
+
+using dxygl::LineFault;
+
 namespace {
 
 constexpr std::string_view PROGRAM = "dxyview";
 // In lenient mode, warnings after this many are only counted.
 constexpr int64_t WARNINGS_SHOWN = 20;
 
-class NullSink : public PlotSink {
- public:
-  void draw(Point, Point, const InkStyle&) override {}
-  void travel(Point, Point) override {}
-};
+int usage_error(const std::string& error, std::ostream& err) {
+  err << PROGRAM << ": " << error << "\nTry \"dxyview --help\".\n";
+  return EXIT_FAILED;
+}
 
-// The fault of a line, or an empty text when the line is a good command.
-std::string check_line(const StreamLine& line, Command& command) {
-  std::string error;
-  if (line.too_long) return "line longer than " + std::to_string(MAX_LINE_BYTES) + " bytes";
-  if (!parse_command(line.bytes, command, error)) return error;
-  if (!line.terminated) return "last line not ended by CR LF";
-  return {};
+// Standard input, or the named file opened into file; nullptr, with the
+// reason told, when the file cannot be read.
+std::istream* open_input(const std::string& name, std::istream& in, std::ifstream& file, std::ostream& err) {
+  if (name == "-") return &in;
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec)) {
+    err << PROGRAM << ": cannot read \"" << name << "\": it is a directory\n";
+    return nullptr;
+  }
+  file.open(name, std::ios::binary);
+  if (!file) {
+    err << PROGRAM << ": cannot open \"" << name << "\": " << std::strerror(errno) << '\n';
+    return nullptr;
+  }
+  return &file;
+}
+
+// Carries out the whole stream; false, with the fault told, when reading
+// strictly stopped at a faulty line.
+bool play_stream(std::istream& input, dxygl::Plotter& plotter, bool lenient, std::ostream& err) {
+  dxygl::PlayOptions options;
+  int64_t warnings = 0;
+  if (lenient) {
+    options.reading = dxygl::Reading::lenient;
+    options.on_fault = [&](const LineFault& fault) {
+      if (++warnings <= WARNINGS_SHOWN) {
+        err << PROGRAM << ": warning: line " << fault.line << ": " << fault.message << '\n';
+      }
+    };
+  }
+  const dxygl::PlayResult result = dxygl::play(*input.rdbuf(), plotter, options);
+  if (result.fault) {
+    err << PROGRAM << ": line " << result.fault->line << ": " << result.fault->message << '\n';
+    return false;
+  }
+  if (warnings > WARNINGS_SHOWN) {
+    err << PROGRAM << ": warning: " << warnings - WARNINGS_SHOWN << " more faulty lines skipped\n";
+  }
+  return true;
 }
 
 int lost_picture(std::ostream& err) {
@@ -41,93 +75,66 @@ int lost_picture(std::ostream& err) {
   return EXIT_FAILED;
 }
 
+int write_picture_to_stdout(dxygl::SvgWriter& svg, std::ostream& out, std::ostream& err) {
+  if (!svg.finish(out)) return lost_picture(err);
+  out.flush();
+  if (!out) {
+    err << PROGRAM << ": cannot write the SVG to standard output\n";
+    return EXIT_FAILED;
+  }
+  return EXIT_OK;
+}
+
+int write_picture_to_file(dxygl::SvgWriter& svg, const std::string& name, std::ostream& err) {
+  std::ofstream file(name, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    err << PROGRAM << ": cannot create \"" << name << "\": " << std::strerror(errno) << '\n';
+    return EXIT_FAILED;
+  }
+  if (!svg.finish(file)) return lost_picture(err);
+  file.close();
+  if (!file) {
+    err << PROGRAM << ": cannot write \"" << name << "\"\n";
+    return EXIT_FAILED;
+  }
+  return EXIT_OK;
+}
+
+// Reads the stream, then writes the figures and the picture that options
+// ask for.
+int preview(const ViewOptions& options, std::istream& input, std::ostream& out, std::ostream& err) {
+  // No picture for --check, nor for --stats unless an output is named.
+  const bool picture = !options.check && (!options.stats || options.output.has_value());
+  const bool svg_to_stdout = picture && (!options.output || *options.output == "-");
+  std::unique_ptr<dxygl::SvgWriter> svg;
+  dxygl::StatisticsSink statistics;
+  dxygl::FanOut sinks;
+  if (options.stats) sinks.add(statistics);
+  if (picture) sinks.add(*(svg = std::make_unique<dxygl::SvgWriter>(options.svg)));
+  dxygl::Plotter plotter(sinks.feed(), dxygl::first_holder(options.pen_table));
+  if (!play_stream(input, plotter, options.lenient, err)) return EXIT_FAILED;
+
+  if (options.stats) {
+    write_statistics(svg_to_stdout ? err : out, statistics.statistics(), options.speeds, options.svg.paper);
+  }
+  if (!svg) return EXIT_OK;
+  return svg_to_stdout ? write_picture_to_stdout(*svg, out, err) : write_picture_to_file(*svg, *options.output, err);
+}
+
 }  // namespace
 
 int run_dxyview(int argc, const char* const argv[], std::istream& in, std::ostream& out, std::ostream& err) {
   ViewOptions options;
   std::string error;
-  if (!parse_options(argc, argv, options, error)) {
-    err << PROGRAM << ": " << error << "\nTry \"dxyview --help\".\n";
-    return EXIT_FAILED;
-  }
-  if (options.help) {
-    out << usage_text();
+  if (!parse_options(argc, argv, options, error)) return usage_error(error, err);
+  if (options.help || options.version) {
+    out << (options.help ? usage_text() : version_text());
     return EXIT_OK;
   }
-
   std::ifstream file;
-  std::istream* input = &in;
-  if (options.input != "-") {
-    std::error_code ec;
-    if (std::filesystem::is_directory(options.input, ec)) {
-      err << PROGRAM << ": cannot read \"" << options.input << "\": it is a directory\n";
-      return EXIT_FAILED;
-    }
-    file.open(options.input, std::ios::binary);
-    if (!file) {
-      err << PROGRAM << ": cannot open \"" << options.input << "\": " << std::strerror(errno) << '\n';
-      return EXIT_FAILED;
-    }
-    input = &file;
-  }
-
-  // No picture for --check, nor for --stats unless an output is named.
-  const bool picture = !options.check && (!options.stats || options.output.has_value());
-  const bool svg_to_stdout = picture && (!options.output || *options.output == "-");
-  NullSink null_sink;
-  std::unique_ptr<SvgWriter> svg;
-  if (picture) svg = std::make_unique<SvgWriter>(options.svg);
-  PlotSink& sink = svg ? static_cast<PlotSink&>(*svg) : null_sink;
-  Plotter plotter(sink, first_holder(options.pen_table));
-
-  LineReader reader(*input->rdbuf());
-  StreamLine line;
-  Command command;
-  int64_t warnings = 0;
-  while (reader.next(line)) {
-    const std::string fault = check_line(line, command);
-    if (!fault.empty()) {
-      if (!options.lenient) {
-        err << PROGRAM << ": line " << line.number << ": " << fault << '\n';
-        return EXIT_FAILED;
-      }
-      if (++warnings <= WARNINGS_SHOWN) {
-        err << PROGRAM << ": warning: line " << line.number << ": " << fault << '\n';
-      }
-      // An unended last line is still a command; anything else is skipped.
-      if (line.too_long || !parse_command(line.bytes, command, error)) continue;
-    }
-    plotter.execute(command, line.number);
-  }
-  if (warnings > WARNINGS_SHOWN) {
-    err << PROGRAM << ": warning: " << warnings - WARNINGS_SHOWN << " more faulty lines skipped\n";
-  }
-
-  if (options.stats) {
-    write_statistics(svg_to_stdout ? err : out, plotter.statistics(), options.speeds, options.svg.paper);
-  }
-  if (!svg) return EXIT_OK;
-  if (svg_to_stdout) {
-    if (!svg->finish(out)) return lost_picture(err);
-    out.flush();
-    if (!out) {
-      err << PROGRAM << ": cannot write the SVG to standard output\n";
-      return EXIT_FAILED;
-    }
-    return EXIT_OK;
-  }
-  std::ofstream svg_file(*options.output, std::ios::binary | std::ios::trunc);
-  if (!svg_file) {
-    err << PROGRAM << ": cannot create \"" << *options.output << "\": " << std::strerror(errno) << '\n';
-    return EXIT_FAILED;
-  }
-  if (!svg->finish(svg_file)) return lost_picture(err);
-  svg_file.close();
-  if (!svg_file) {
-    err << PROGRAM << ": cannot write \"" << *options.output << "\"\n";
-    return EXIT_FAILED;
-  }
-  return EXIT_OK;
+  std::istream* input = open_input(options.input, in, file, err);
+  if (input == nullptr) return EXIT_FAILED;
+  return preview(options, *input, out, err);
 }
 
 }  // namespace dxyview

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "command.h"
 #include "driver/line_reader.h"
 #include "driver/run.h"
 #include "metafile/conversion.h"
-#include "plotter.h"
+#include "model/plotter.h"
+#include "reader/command.h"
 #include "stream_support.h"
 #include "test_support.h"
 
@@ -43,12 +43,6 @@ std::ostream& operator<<(std::ostream& out, const ModelState& s) {
              << " mm, direction " << s.direction << ", slant " << s.slant;
 }
 
-class NoDrawing : public dxyview::PlotSink {
- public:
-  void draw(dxyview::Point, dxyview::Point, const dxyview::InkStyle&) override {}
-  void travel(dxyview::Point, dxyview::Point) override {}
-};
-
 // The plotter model, fed whole command lines.  Lines the model takes for
 // faults (sizes beyond its range, say) are skipped, as its lenient reading
 // skips them: on both sides of a comparison alike.
@@ -59,20 +53,20 @@ class Model {
   void run(std::string_view lines) {
     test::for_each_stream_line(lines, [this](std::string_view line) {
       std::string error;
-      if (dxyview::parse_command(line, command_, error)) plotter_.execute(command_, 0);
+      if (dxygl::parse_command(line, command_, error)) plotter_.execute(command_, 0);
     });
   }
 
   ModelState state() const {
-    const dxyview::PlotterState& s = plotter_.state();
+    const dxygl::PlotterState& s = plotter_.state();
     return {s.pen.x,     s.pen.y,        s.pen_down, s.holder, s.line_type, s.line_scale,
             s.char_size_mm, s.direction, s.slant};
   }
 
  private:
-  NoDrawing sink_;
-  dxyview::Plotter plotter_;
-  dxyview::Command command_;
+  dxygl::Sink sink_;  // nothing is drawn
+  dxygl::Plotter plotter_;
+  dxygl::Command command_;
 };
 
 // The converter takes white's pen to be in the holder before the first pen

@@ -6,8 +6,8 @@
 
 #include <unistd.h>
 
-#include "line_reader.h"
-#include "test_streams.h"
+#include "reader/line_reader.h"
+#include "run_support.h"
 
 namespace dxyview {
 namespace {
@@ -42,6 +42,13 @@ TEST(CommandLine, HelpShowsTheUsage) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST(CommandLine, VersionNamesTheProgramAndItsVersion) {
+  const test::RunResult r = run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "dxyview " DXYVIEW_VERSION "\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(CommandLine, BadArgumentsFailWithAMessage) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--frob"}, "unknown option \"--frob\""},
@@ -52,11 +59,18 @@ TEST(CommandLine, BadArgumentsFailWithAMessage) {
       {{"-W0"}, "option -W: \"0\" is no positive number"},
       {{"-W", "x"}, "option -W: \"x\" is no positive number"},
       {{"--margin=-1"}, "option --margin: \"-1\" is no number of 0 or more"},
+      {{"--down-speed", "inf"}, "option --down-speed: \"inf\" is no positive number"},
+      {{"--margin", "nan"}, "option --margin: \"nan\" is no number of 0 or more"},
+      {{"--ink", "1=red:inf"}, "ink \"1=red:inf\": the width must be a positive number of mm"},
       {{"--ink", "9=red"}, "ink \"9=red\": expected HOLDER=COLOUR[:WIDTH] with a holder 1 to 8"},
       {{"--ink", "1=pink"},
        "ink \"1=pink\": unknown colour (black, blue, red, magenta, green, cyan, yellow, white or #rrggbb)"},
       {{"--ink", "1=red:0"}, "ink \"1=red:0\": the width must be a positive number of mm"},
       {{"a", "b", "c"}, "too many arguments: \"c\""},
+      {{"--stats=x"}, "unknown option \"--stats=x\""},
+      {{"-hx"}, "unknown option \"-hx\""},
+      {{"--stats="}, "option --stats needs a value"},
+      {{"--version=2"}, "unknown option \"--version=2\""},
       {{"a", "b", "-o", "c"}, "two outputs named: \"c\" and \"b\""},
   };
   for (const auto& [args, message] : cases) {
@@ -78,7 +92,7 @@ TEST(CommandLine, StrictCheckStopsAtTheFirstFaultWithItsLineNumber) {
       {crlf_lines({"M1,2", "", "D1,2,3"}), "dxyview: line 3: malformed D command: expected pairs of numbers, got 3\n"},
       {"M1,2\r\nH", "dxyview: line 2: last line not ended by CR LF\n"},
       {"M1,2\nD3,4\n", "dxyview: line 1: malformed M command: line feed at byte 5 (lines end with CR LF)\n"},
-      {"H\r\n" + std::string(MAX_LINE_BYTES + 1, '1') + "\r\n", "dxyview: line 2: line longer than 65536 bytes\n"},
+      {"H\r\n" + std::string(dxygl::MAX_LINE_BYTES + 1, '1') + "\r\n", "dxyview: line 2: line longer than 65536 bytes\n"},
       {crlf_lines({"J1", "J9"}), "dxyview: line 2: malformed J command: pen holder 9 out of range 0 to 8\n"},
   };
   for (const FaultCase& c : cases) {

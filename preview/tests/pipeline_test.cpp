@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "test_streams.h"
+#include "run_support.h"
 
 namespace dxyview {
 namespace {

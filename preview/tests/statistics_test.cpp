@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "test_streams.h"
+#include "run_support.h"
 
 namespace dxyview {
 namespace {
@@ -44,6 +44,20 @@ TEST(Statistics, SpeedsSetTheEstimate) {
                        "1.5 s a stroke\n"),
             std::string::npos)
       << r.out;
+}
+
+// Speeds far beyond any plotter's give figures, not a crash.
+TEST(Statistics, AbsurdSpeedsStillGiveAnEstimate) {
+  const test::RunResult fast = run({"--stats", "--down-speed", "1e300", "--up-speed=1e300"}, SMALL_STREAM);
+  ASSERT_EQ(fast.status, 0) << fast.err;
+  EXPECT_NE(fast.out.find("estimated time: 6.2 s (0:00:06) at 1e+300 mm/s pen down, 1e+300 mm/s pen up,"),
+            std::string::npos)
+      << fast.out;
+  const test::RunResult slow = run({"--stats", "--down-speed", "1e-300"}, SMALL_STREAM);
+  ASSERT_EQ(slow.status, 0) << slow.err;
+  EXPECT_NE(slow.out.find("estimated time: 3e+301 s (more than 31 million years) at 0 mm/s pen down"),
+            std::string::npos)
+      << slow.out;
 }
 
 TEST(Statistics, FlagsPointsThatLookWrappedAt16Bits) {

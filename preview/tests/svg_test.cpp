@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "svg.h"
-#include "test_streams.h"
+#include "run_support.h"
 
 namespace dxyview {
 namespace {
@@ -114,6 +113,10 @@ TEST(SvgWriter, PenTableAndInksChooseTheColourOfAHolder) {
       // A holder that the table leaves empty keeps its default ink.
       {{"-C33"}, "J1", "#000000", "12"},
       {{"-W0.5"}, "J4", "#ff00ff", "20"},
+      // kmf2pl takes its options in either case, and so does dxyview.
+      {{"-c21"}, "J1", "#0000ff", "12"},
+      {{"-w", "0.5"}, "J4", "#ff00ff", "20"},
+      {{"--width=0.5"}, "J4", "#ff00ff", "20"},
       {{"--ink", "3=#123456:0.5"}, "J3", "#123456", "20"},
       {{"--ink=1=Red,2=#abc"}, "J2", "#aabbcc", "12"},
       {{"--ink", "5=white", "-W", "0.1"}, "J5", "#c8c8c8", "4"},
@@ -157,20 +160,6 @@ TEST(SvgWriter, EmptyStreamGivesASmallEmptySheet) {
   EXPECT_EQ(attribute(svg, "svg", "viewBox"), "-5 -5 10 10");
   EXPECT_TRUE(path_data(svg).empty());
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
-}
-
-TEST(AppendNumber, RoundsAndDropsTrailingZeros) {
-  const std::tuple<double, int, const char*> cases[] = {
-      {0, 2, "0"},          {12, 2, "12"},       {12.5, 2, "12.5"},   {-3.025, 3, "-3.025"},
-      {70.7106, 2, "70.71"}, {-0.001, 2, "0"},    {0.05, 2, "0.05"},   {1e-17, 2, "0"},
-      {-32768, 2, "-32768"}, {2.999, 2, "3"},     {0.1, 3, "0.1"},    {-0.0, 1, "0"},
-      {70.71, 1, "70.7"},
-  };
-  for (const auto& [value, decimals, text] : cases) {
-    std::string out;
-    append_number(out, value, decimals);
-    EXPECT_EQ(out, text) << value;
-  }
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// Helpers of the dxyview tests: the program run in the test's process, and
+// the parts of an SVG document that the tests look at.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "test_streams.h"
+
+namespace dxyview::test {
+
+using dxygl::test::crlf_lines;
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs dxyview with the arguments after the program name and input on its
+// standard input.
+RunResult run(std::vector<std::string> args, const std::string& input = "");
+
+// The path data ("d" attributes) of an SVG document, in document order.
+std::vector<std::string> path_data(const std::string& svg);
+
+// The value of attribute name in the first element named element.
+std::string attribute(const std::string& svg, std::string_view element, std::string_view name);
+
+}  // namespace dxyview::test

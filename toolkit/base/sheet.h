@@ -1,0 +1,25 @@
+// The sheets that can be named, and whether a drawing fits on one.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/geometry.h"
+
+namespace dxygl {
+
+// The plotter's origin is the sheet's lower left corner.
+struct Sheet {
+  std::string name;
+  double width_mm = 0;  // along the plotter's x axis
+  double height_mm = 0;
+};
+
+// A4 or A3, portrait unless "L" or "-landscape" follows: A4, A4L, A3-landscape.
+std::optional<Sheet> parse_paper(std::string_view text);
+
+// Whether a box in plotter steps lies on the sheet; an empty box does.
+bool fits_on(const Sheet& sheet, const Bounds& steps);
+
+}  // namespace dxygl

@@ -1,0 +1,61 @@
+// Every event as the straight motions of the pen, in the order the plotter
+// makes them: for sinks that draw or measure lines and need not know what
+// a circle or a character is.
+#pragma once
+
+#include "model/events.h"
+
+namespace dxygl {
+
+// Derived defines what it needs of
+//   void travel(Point from, Point to);                        the pen raised
+//   void lower();                                             the pen goes down
+//   void draw(Point from, Point to, const InkStyle& style);   the pen down
+// A dot is a draw from a point to itself.  The calls are resolved at compile
+// time (Derived is known), so the per-segment work costs no virtual call.
+template <class Derived>
+class MotionSink : public Sink {
+ public:
+  void move(Point from, Point to) override { self().travel(from, to); }
+
+  void stroke(const Stroke& s) override {
+    if (s.lowers) self().lower();
+    Point at = s.from;
+    for (size_t i = 0; i < s.size(); ++i) {
+      const Point to = s.point(i);
+      self().draw(at, to, s.style);
+      at = to;
+    }
+  }
+
+  void arc(const Arc& a) override {
+    self().travel(a.from, a.chords[0]);
+    self().lower();
+    for (size_t i = 1; i < a.chords.size(); ++i) self().draw(a.chords[i - 1], a.chords[i], a.style);
+  }
+
+  void character(const Character& c) override {
+    Point at = c.from;
+    for (size_t k = 0; k < c.stroke_count(); ++k) {
+      const std::span<const Point> points = c.stroke(k);
+      self().travel(at, points[0]);
+      self().lower();
+      at = points[0];
+      if (points.size() == 1) self().draw(at, at, c.style);
+      for (size_t i = 1; i < points.size(); ++i) {
+        self().draw(at, points[i], c.style);
+        at = points[i];
+      }
+    }
+  }
+
+  // The motions a derived sink leaves out.
+  void travel(Point, Point) {}
+  void lower() {}
+  void draw(Point, Point, const InkStyle&) {}
+
+ private:
+  Derived& self() { return static_cast<Derived&>(*this); }
+};
+
+}  // namespace dxygl

@@ -1,0 +1,194 @@
+#include "sinks/svg.h"
+
+#include <algorithm>
+
+#include "base/number_text.h"
+#include "base/units.h"
+
+namespace dxygl {
+namespace {
+
+constexpr double TRAVEL_WIDTH_MM = 0.1;
+constexpr double TRAVEL_DASH_MM = 0.5;
+constexpr std::string_view TRAVEL_COLOUR = "#ff8000";
+constexpr std::string_view SHEET_COLOUR = "#ffffff";
+// The sheet of an empty drawing, around the origin.
+constexpr double EMPTY_SHEET_MM = 10;
+
+void append_mm(std::string& out, double mm) { append_number(out, mm, 3); }
+// A tenth of a step is 2.5 micrometres, far below what a pen shows.
+constexpr int STEP_DECIMALS = 1;
+void append_steps(std::string& out, double steps) { append_number(out, steps, STEP_DECIMALS); }
+
+// "M" or "L" and the point: written whole into a buffer of its own and
+// appended at once, since path data is most of the document.
+void append_point(std::string& out, char op, Point p) {
+  char text[2 + 2 * MAX_NUMBER_CHARS];
+  char* end = text;
+  *end++ = op;
+  end = put_number(end, p.x, STEP_DECIMALS);
+  *end++ = ' ';
+  end = put_number(end, p.y, STEP_DECIMALS);
+  out.append(text, static_cast<size_t>(end - text));
+}
+
+bool same_point(Point a, Point b) { return a.x == b.x && a.y == b.y; }
+
+}  // namespace
+
+SvgWriter::SvgWriter(SvgOptions options) : options_(std::move(options)) {}
+
+void SvgWriter::open_path(const InkStyle& style) {
+  const PenInk& ink = options_.inks[static_cast<size_t>(style.holder)];
+  std::string& out = body_.text();
+  out += "<path stroke=\"";
+  out += ink.colour;
+  out += "\" stroke-width=\"";
+  append_steps(out, ink.width_mm / MM_PER_STEP);
+  const auto pattern = dash_pattern(style.line_type);
+  if (!pattern.empty() && style.line_scale > 0) {
+    out += "\" stroke-dasharray=\"";
+    for (size_t i = 0; i < pattern.size(); ++i) {
+      if (i > 0) out += ' ';
+      append_steps(out, pattern[i] * style.line_scale * STEPS_PER_LINE_SCALE);
+    }
+  }
+  out += "\" d=\"";
+  path_open_ = true;
+  style_ = style;
+  path_points_ = 0;
+  extent_half_width_ = std::max(extent_half_width_, ink.width_mm / MM_PER_STEP / 2);
+}
+
+void SvgWriter::close_path() {
+  if (!path_open_) return;
+  body_.text() += "\"/>\n";
+  path_open_ = false;
+  body_.settle();
+}
+
+void SvgWriter::draw(Point from, Point to, const InkStyle& style) {
+  if (style.holder <= 0 || style.holder > MAX_HOLDER) return;  // no pen, no ink
+  if (!path_open_ || !(style == style_) || path_points_ >= MAX_PATH_POINTS) {
+    close_path();
+    open_path(style);
+  }
+  std::string& out = body_.text();
+  if (path_points_ == 0 || !same_point(from, last_)) {
+    append_point(out, 'M', from);
+    ++path_points_;
+    extent_.add(from);
+  }
+  append_point(out, 'L', to);
+  ++path_points_;
+  last_ = to;
+  extent_.add(to);
+}
+
+void SvgWriter::travel(Point from, Point to) {
+  if (!options_.travel || same_point(from, to)) return;
+  std::string& out = travel_.text();
+  if (travel_points_ >= MAX_PATH_POINTS) {
+    out += "\"/>\n";
+    travel_points_ = 0;
+    travel_.settle();
+  }
+  if (travel_points_ == 0) out += "<path d=\"";
+  append_point(out, 'M', from);
+  append_point(out, 'L', to);
+  travel_points_ += 2;
+  extent_.add(from);
+  extent_.add(to);
+  extent_half_width_ = std::max(extent_half_width_, TRAVEL_WIDTH_MM / MM_PER_STEP / 2);
+}
+
+SvgWriter::SheetBox SvgWriter::sheet_box() const {
+  if (options_.paper) return {0, 0, options_.paper->width_mm, options_.paper->height_mm};
+  if (extent_.empty) return {-EMPTY_SHEET_MM / 2, -EMPTY_SHEET_MM / 2, EMPTY_SHEET_MM, EMPTY_SHEET_MM};
+  const double border = extent_half_width_ * MM_PER_STEP + options_.margin_mm;
+  return {extent_.min_x * MM_PER_STEP - border, extent_.min_y * MM_PER_STEP - border,
+          (extent_.max_x - extent_.min_x) * MM_PER_STEP + 2 * border,
+          (extent_.max_y - extent_.min_y) * MM_PER_STEP + 2 * border};
+}
+
+namespace {
+
+// The document's start: the sheet in millimetres, y turned down, and the
+// paper's white.
+std::string document_head(double left, double bottom, double width, double height) {
+  const double top = bottom + height;
+  std::string head;
+  auto attribute = [&head](std::string_view name, double mm, std::string_view unit) {
+    head += ' ';
+    head += name;
+    head += "=\"";
+    append_mm(head, mm);
+    head += unit;
+    head += '"';
+  };
+  head += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  head += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
+  attribute("width", width, "mm");
+  attribute("height", height, "mm");
+  head += " viewBox=\"";
+  for (const double v : {left, -top, width}) {
+    append_mm(head, v);
+    head += ' ';
+  }
+  append_mm(head, height);
+  head += "\">\n<rect";
+  attribute("x", left, "");
+  attribute("y", -top, "");
+  attribute("width", width, "");
+  attribute("height", height, "");
+  head += " fill=\"";
+  head += SHEET_COLOUR;
+  head += "\"/>\n";
+  return head;
+}
+
+// The start of a group drawn in plotter steps, y up; its tag left open.
+std::string steps_group() {
+  std::string group = "<g transform=\"scale(";
+  append_number(group, MM_PER_STEP, 3);
+  group += ",-";
+  append_number(group, MM_PER_STEP, 3);
+  group += ")\" fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\"";
+  return group;
+}
+
+std::string travel_style() {
+  std::string style = " stroke=\"";
+  style += TRAVEL_COLOUR;
+  style += "\" stroke-width=\"";
+  append_steps(style, TRAVEL_WIDTH_MM / MM_PER_STEP);
+  style += "\" stroke-dasharray=\"";
+  append_steps(style, TRAVEL_DASH_MM / MM_PER_STEP);
+  style += '"';
+  return style;
+}
+
+}  // namespace
+
+bool SvgWriter::finish(std::ostream& out) {
+  close_path();
+  if (body_.failed() || travel_.failed()) return false;
+  if (travel_points_ > 0) {
+    travel_.text() += "\"/>\n";
+    travel_points_ = 0;
+  }
+  const SheetBox sheet = sheet_box();
+  const std::string group = steps_group();
+  out << document_head(sheet.left, sheet.bottom, sheet.width, sheet.height) << group << ">\n";
+  body_.write_to(out);
+  out << "</g>\n";
+  if (!travel_.empty()) {
+    out << group << travel_style() << ">\n";
+    travel_.write_to(out);
+    out << "</g>\n";
+  }
+  out << "</svg>\n";
+  return true;
+}
+
+}  // namespace dxygl

@@ -1,0 +1,63 @@
+// Writes the sheet as SVG in real millimetres: every pen-down motion as
+// path data in plotter steps, placed by one transform that scales steps to
+// millimetres and turns the y axis downwards.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+
+#include "base/geometry.h"
+#include "base/pens.h"
+#include "base/sheet.h"
+#include "model/motions.h"
+#include "sinks/spill_text.h"
+
+namespace dxygl {
+
+struct SvgOptions {
+  std::optional<Sheet> paper;  // none: the drawing's extent and a margin
+  double margin_mm = 5;
+  bool travel = false;  // overlay the pen-up travel
+  HolderInks inks;
+};
+
+class SvgWriter : public MotionSink<SvgWriter> {
+ public:
+  explicit SvgWriter(SvgOptions options);
+
+  void draw(Point from, Point to, const InkStyle& style);
+  void travel(Point from, Point to);
+
+  // Writes the whole document; the sheet needs the drawing's extent, so
+  // nothing is written before the last command has been carried out.
+  // False, writing nothing, when the drawing was lost in a failed
+  // temporary file.
+  bool finish(std::ostream& out);
+
+ private:
+  // The sheet in millimetres, y up as on the plotter.
+  struct SheetBox {
+    double left, bottom, width, height;
+  };
+
+  void open_path(const InkStyle& style);
+  void close_path();
+  SheetBox sheet_box() const;
+
+  // Path data is split into elements of at most this many points.
+  static constexpr size_t MAX_PATH_POINTS = 2000;
+
+  SvgOptions options_;
+  SpillText body_;
+  SpillText travel_;
+  bool path_open_ = false;
+  InkStyle style_;
+  Point last_;
+  size_t path_points_ = 0;
+  size_t travel_points_ = 0;
+  Bounds extent_;                 // of the points drawn, in steps
+  double extent_half_width_ = 0;  // the widest pen's half width, in steps
+};
+
+}  // namespace dxygl
