@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "driver/run.h"
+#include "driver/stream_check.h"
 
 namespace {
 
@@ -36,5 +37,6 @@ int main(int argc, char* argv[]) {
   kmf2pl::RunEnvironment env;
   env.stop_requests = &stop_requests;
   env.progress_allowed = ::isatty(STDERR_FILENO) != 0;
+  env.check_stream = kmf2pl::check_saved_stream;
   return kmf2pl::run_conversion(argc, argv, env);
 }

@@ -16,6 +16,13 @@ constexpr std::string_view NOT_SERIAL = "is not a serial device";
 
 }  // namespace
 
+OutputKind output_kind_named(std::string_view name) {
+  if (name == "PRN") return OUT_PRN;
+  if (name == "AUX") return OUT_AUX;
+  if (name == "NUL") return OUT_NUL;
+  return OUT_FILE;
+}
+
 OutputChannel::OutputChannel()
     : buffer_(std::make_unique_for_overwrite<char[]>(FILE_BUFFERS * FILE_BUFFER_SIZE)), active_(buffer_.get()) {}
 

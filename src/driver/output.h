@@ -20,6 +20,10 @@ namespace kmf2pl {
 
 enum OutputKind : int16_t { OUT_PRN = 0, OUT_AUX = 1, OUT_FILE = 2, OUT_NUL = 3 };
 
+// "PRN", "AUX" and "NUL" (in upper case only) name devices; any other name
+// is a file's.
+OutputKind output_kind_named(std::string_view name);
+
 // Where "PRN" and "AUX" lead.  Injectable so that tests can put a pipe or a
 // pseudo-terminal in the device's place.
 struct DevicePaths {

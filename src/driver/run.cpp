@@ -13,6 +13,7 @@
 #include "driver/long_options.h"
 #include "driver/options.h"
 #include "driver/progress.h"
+#include "driver/send.h"
 #include "driver/where_stopped.h"
 #include "metafile/conversion.h"
 
@@ -32,8 +33,6 @@ constexpr std::string_view OPEN_ERROR = "KMF file open error.\n";
 constexpr std::string_view INCOMPATIBLE = "Incompatible KMF file.\n";
 constexpr std::string_view OUTPUT_ERROR = "KMF2LP : Can not open output file.\n";
 constexpr std::string_view INTERRUPTED = "KMF2LP : Interrupted.\n";
-constexpr std::string_view CUT_OFF =
-    "kmf2pl: the last command line was cut off: reset the plotter before the next plot.\n";
 
 // A comment echo carries the comment from its sixth character on.
 constexpr size_t COMMENT_TEXT_START = 5;
@@ -74,13 +73,6 @@ class InputFile {
   int fd_;
 };
 
-OutputKind output_kind_for(std::string_view name) {
-  if (name == "PRN") return OUT_PRN;
-  if (name == "AUX") return OUT_AUX;
-  if (name == "NUL") return OUT_NUL;
-  return OUT_FILE;
-}
-
 // The header line checked and the second line skipped; false, with the
 // message given, for an input that is no KMF file.
 bool read_header(LineReader& in, std::FILE* err) {
@@ -102,7 +94,7 @@ bool read_header(LineReader& in, std::FILE* err) {
 bool open_output(OutputChannel& out, const CommandLine& command, int input_fd, const RunEnvironment& env) {
   const char* output_name = command.arguments[1];
   out.set_handshake(command.options.handshake);
-  switch (out.open_output(output_kind_for(output_name), output_name, env.devices, input_fd)) {
+  switch (out.open_output(output_kind_named(output_name), output_name, env.devices, input_fd)) {
     case OutputChannel::OpenStatus::ok:
       return true;
     case OutputChannel::OpenStatus::failed:
@@ -182,8 +174,7 @@ int convert_and_report(Conversion& cx, LineReader& in, const InputFile& input, c
   } else if (in.read_failed()) {
     report_read_error(err, in.error());
   } else if (held_back && cx.out.lines_sent() < *command.options.resume_after) {
-    std::fprintf(err, "kmf2pl: --resume=%lld: the stream has only %lld command lines\n",
-                 static_cast<long long>(*command.options.resume_after), static_cast<long long>(cx.out.lines_sent()));
+    put(err, resume_past_end(*command.options.resume_after, cx.out.lines_sent()));
     return EXIT_FAILED;
   } else {
     return EXIT_OK;
@@ -243,9 +234,11 @@ std::optional<int32_t> input_line_of(const char* path, const Settings& settings,
 
 int run_conversion(int argc, const char* const argv[], const RunEnvironment& env) {
   std::FILE* err = env.err;
-  put(err, BANNER);
+  const char* program = argc > 0 && argv[0][0] != '\0' ? argv[0] : "kmf2pl";
+  if (!asks_to_send(argc, argv)) put(err, BANNER);
   const CommandLine command = parse_command_line(argc, argv);
   if (!command.error.empty()) return refuse_command_line(err, command);
+  if (command.options.send) return run_send(command, env, program);
   if (command.arguments.size() < 2) {
     put(err, USAGE);
     return EXIT_FAILED;
@@ -265,7 +258,7 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
   if (!open_output(cx->out, command, input.fd(), env)) return EXIT_FAILED;
   // The stream assumes white's pen in the holder before its first pen line.
   if (command.options.resume_after) cx->out.hold_back(*command.options.resume_after, cx->settings.pen_table[WHITE]);
-  return convert_and_report(*cx, *in, input, command, argc > 0 && argv[0][0] != '\0' ? argv[0] : "kmf2pl", env);
+  return convert_and_report(*cx, *in, input, command, program, env);
 }
 
 }  // namespace kmf2pl

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "driver/output.h"
@@ -25,6 +26,10 @@ struct RunEnvironment {
   // Whether err may carry the progress line while a plot goes to a device;
   // the program allows it when standard error is a terminal.
   bool progress_allowed = false;
+  // Checks a saved stream (an open file, read from its start) before
+  // --send sends it: empty when every line is a command, else what is
+  // wrong with the first that is not.  None: --send sends nothing.
+  std::string (*check_stream)(int fd) = nullptr;
 };
 
 // Runs one conversion as the program does for argv (argv[0] is the program
