@@ -43,9 +43,6 @@ std::ostream& operator<<(std::ostream& out, const ModelState& s) {
              << " mm, direction " << s.direction << ", slant " << s.slant;
 }
 
-// The toolkit's sink ignores every event it is not told to handle.
-using NoDrawing = dxygl::Sink;
-
 // The plotter model, fed whole command lines.  Lines the model takes for
 // faults (sizes beyond its range, say) are skipped, as its lenient reading
 // skips them: on both sides of a comparison alike.
@@ -67,7 +64,7 @@ class Model {
   }
 
  private:
-  NoDrawing sink_;
+  dxygl::Sink sink_;  // nothing is drawn
   dxygl::Plotter plotter_;
   dxygl::Command command_;
 };

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "program/long_options.h"
 #include "stream_support.h"
 #include "test_support.h"
 
@@ -49,8 +50,8 @@ TEST(Run, AFaultyLongOptionOpensNothing) {
     std::vector<std::string> args;
     std::string err;
   };
-  const std::string long_options =
-      "  long options --resume=N : go on after the stream's first N command lines, the plotter's state restored\n";
+  // Its text is checked with the options' table.
+  const std::string long_options = long_options_help();
   const Case cases[] = {
       {{in, out, "--frobnicate=1"}, "kmf2pl: unknown option \"--frobnicate\"\n" + USAGE + long_options},
       {{"--frobnicate"}, "kmf2pl: unknown option \"--frobnicate\"\n" + USAGE + long_options},

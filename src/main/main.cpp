@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/check_run.h"
+#include "check/stream_check.h"
 #include "program/mode_options.h"
 #include "program/run.h"
 
@@ -60,5 +61,6 @@ int main(int argc, char* argv[]) {
   env.progress_allowed = ::isatty(STDERR_FILENO) != 0 && !modes.quiet;
   env.advice_allowed = ::isatty(STDERR_FILENO) != 0;
   env.quiet = modes.quiet;
+  env.check_stream = kmf2pl::check_saved_stream;
   return kmf2pl::run_conversion(static_cast<int>(args.size()), args.data(), env);
 }

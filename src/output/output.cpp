@@ -11,6 +11,18 @@
 #include "output/stream_lines.h"
 
 namespace kmf2pl {
+namespace {
+
+constexpr std::string_view NOT_SERIAL = "is not a serial device";
+
+}  // namespace
+
+OutputKind output_kind_named(std::string_view name) {
+  if (name == "PRN") return OUT_PRN;
+  if (name == "AUX") return OUT_AUX;
+  if (name == "NUL") return OUT_NUL;
+  return OUT_FILE;
+}
 
 OutputChannel::OutputChannel()
     : buffer_(std::make_unique_for_overwrite<char[]>(FILE_BUFFERS * FILE_BUFFER_SIZE)), active_(buffer_.get()) {
@@ -33,25 +45,60 @@ bool names_missing_device(const char* name) {
 
 }  // namespace
 
-bool OutputChannel::open_device(const char* path) {
+OutputChannel::OpenStatus OutputChannel::open_device(const char* path) {
   // A device is opened as it is: never created, never truncated, and never
-  // made the controlling terminal.
-  fd_ = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  // made the controlling terminal.  The query mode reads the answers too.
+  const int access = handshake_.mode == Handshake::query ? O_RDWR : O_WRONLY;
+  fd_ = ::open(path, access | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) {
     error_ = errno;
-    return false;
+    return OpenStatus::device_failed;
+  }
+  const OpenStatus status = set_line(path);
+  if (status != OpenStatus::ok) {
+    ::close(fd_);
+    fd_ = -1;
+    return status;
   }
   sink_ = Sink::device;
   device_ = true;
-  termios settings;
-  if (::isatty(fd_) && ::tcgetattr(fd_, &settings) == 0) {
-    // Bytes go out unchanged: no line-end translation on the way.  Speed,
-    // parity and handshake stay as the system (stty) has them.
-    saved_terminal_ = settings;
-    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    if (::tcsetattr(fd_, TCSADRAIN, &settings) == 0) restore_terminal_ = true;
+  return OpenStatus::ok;
+}
+
+OutputChannel::OpenStatus OutputChannel::set_line(const char* path) {
+  termios saved;
+  if (!::isatty(fd_) || ::tcgetattr(fd_, &saved) != 0) {
+    return handshake_.mode == Handshake::none ? OpenStatus::ok : refuse_handshake(OpenStatus::not_serial, path, NOT_SERIAL);
   }
-  return true;
+  // Bytes go out unchanged: no line-end translation on the way.  Speed and
+  // parity stay as the system (stty) has them, and so does the handshake
+  // unless one is asked for.
+  const termios settings = line_settings_for(saved, handshake_.mode);
+  if (::tcsetattr(fd_, TCSADRAIN, &settings) != 0) {
+    if (handshake_.mode == Handshake::none) return OpenStatus::ok;
+    return refuse_handshake(OpenStatus::handshake_refused, path, std::string("would not take the line settings (") + std::strerror(errno) + ")");
+  }
+  saved_terminal_ = saved;
+  restore_terminal_ = true;
+  termios taken;
+  if (::tcgetattr(fd_, &taken) != 0 || !keeps_handshake(taken, handshake_.mode)) {
+    ::tcsetattr(fd_, TCSANOW, &saved_terminal_);
+    restore_terminal_ = false;
+    return refuse_handshake(OpenStatus::handshake_refused, path, "does not keep the settings this handshake needs");
+  }
+  if (handshake_.mode == Handshake::query) {
+    // Whatever the plotter sent before this run is no answer to it.
+    ::tcflush(fd_, TCIFLUSH);
+    pacer_ = std::make_unique<QueryPacer>(fd_, handshake_, path);
+  }
+  return OpenStatus::ok;
+}
+
+OutputChannel::OpenStatus OutputChannel::refuse_handshake(OpenStatus status, std::string_view name,
+                                                          std::string_view why) {
+  fault_ = "kmf2pl: --handshake=" + std::string(handshake_name(handshake_.mode)) + ": " + std::string(name) + " " +
+           std::string(why) + "\n";
+  return status;
 }
 
 OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char* name,
@@ -59,10 +106,11 @@ OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char
   forget_stream();
   switch (kind) {
     case OUT_PRN:
-      return open_device(devices.prn.c_str()) ? OpenStatus::ok : OpenStatus::device_failed;
+      return open_device(devices.prn.c_str());
     case OUT_AUX:
-      return open_device(devices.aux.c_str()) ? OpenStatus::ok : OpenStatus::device_failed;
+      return open_device(devices.aux.c_str());
     case OUT_NUL:
+      if (handshake_.mode != Handshake::none) return refuse_handshake(OpenStatus::not_serial, "NUL", NOT_SERIAL);
       sink_ = Sink::discard;
       return OpenStatus::ok;
     case OUT_FILE:
@@ -70,9 +118,7 @@ OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char
   }
   struct stat target;
   if (::stat(name, &target) == 0) {
-    if (S_ISCHR(target.st_mode)) {
-      return open_device(name) ? OpenStatus::ok : OpenStatus::device_failed;
-    }
+    if (S_ISCHR(target.st_mode)) return open_device(name);
     // Opening the input as output would truncate it before it is read.
     struct stat input;
     if (input_fd >= 0 && ::fstat(input_fd, &input) == 0 && input.st_dev == target.st_dev &&
@@ -85,6 +131,8 @@ OutputChannel::OpenStatus OutputChannel::open_output(OutputKind kind, const char
     error_ = ENOENT;
     return OpenStatus::device_failed;
   }
+  // Neither created nor truncated when it cannot be plotted on.
+  if (handshake_.mode != Handshake::none) return refuse_handshake(OpenStatus::not_serial, name, NOT_SERIAL);
   fd_ = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     error_ = errno;
@@ -122,6 +170,8 @@ void OutputChannel::forget_stream() {
   dropped_lines_ = 0;
   last_written_ = 0;
   held_.reset();
+  pacer_.reset();
+  fault_.clear();
   poison_buffers();
   sent_bytes_.store(0, std::memory_order_relaxed);
   sent_lines_.store(0, std::memory_order_relaxed);
@@ -190,7 +240,8 @@ bool OutputChannel::send_to_device(const char* data, size_t size) {
   // Each line reaches the device before the next one is begun; on a
   // terminal, wait until it has been transmitted.
   size_t written = 0;
-  error_ = write_fully(fd_, data, size, *stop_requests_, &written);
+  error_ = pacer_ != nullptr ? pacer_->send(data, size, *stop_requests_, written)
+                             : write_fully(fd_, data, size, *stop_requests_, &written);
   if (error_ != 0) {
     cut_off_ = cut_off_ || written != 0;
     return false;
@@ -296,10 +347,11 @@ bool OutputChannel::close_output() {
   if (sink_ == Sink::file) flush();
   writer_.stop();
   if (fd_ >= 0) {
-    // Abandoned: what the device has not taken is discarded, so that
-    // neither restoring the settings nor closing waits for it.
-    if (restore_terminal_ && abandoning()) ::tcflush(fd_, TCOFLUSH);
-    if (restore_terminal_) ::tcsetattr(fd_, abandoning() ? TCSANOW : TCSADRAIN, &saved_terminal_);
+    // Abandoned, or the plotter stopped answering: what the device has not
+    // taken is discarded, so that neither restoring the settings nor
+    // closing waits for it.
+    if (restore_terminal_ && discarding()) ::tcflush(fd_, TCOFLUSH);
+    if (restore_terminal_) ::tcsetattr(fd_, discarding() ? TCSANOW : TCSADRAIN, &saved_terminal_);
     restore_terminal_ = false;
     if (::close(fd_) != 0 && !failed() && errno != EINTR) error_ = errno;
     fd_ = -1;

@@ -14,12 +14,17 @@
 #include <string_view>
 
 #include "output/file_writer.h"
+#include "output/handshake.h"
 #include "output/poison.h"
 #include "output/resume.h"
 
 namespace kmf2pl {
 
 enum OutputKind : int16_t { OUT_PRN = 0, OUT_AUX = 1, OUT_FILE = 2, OUT_NUL = 3 };
+
+// "PRN", "AUX" and "NUL" (in upper case only) name devices; any other name
+// is a file's.
+OutputKind output_kind_named(std::string_view name);
 
 // The bytes past a lent room that a fast store may overwrite: the command
 // line writers store numbers and pieces of lines as whole 8- and 16-byte
@@ -46,7 +51,10 @@ class OutputChannel {
   // failed: a file could not be created or opened; device_failed: the
   // printer port, the serial port or a device named as the output could not
   // be opened.  error() then holds the system's reason.
-  enum class OpenStatus { ok, failed, device_failed, same_as_input };
+  // not_serial, handshake_refused: a handshake was asked for and the
+  // output is no serial device, or it would not take the settings;
+  // handshake_fault() says so.  Nothing was created or sent.
+  enum class OpenStatus { ok, failed, device_failed, same_as_input, not_serial, handshake_refused };
 
   OutputChannel();
   OutputChannel(const OutputChannel&) = delete;
@@ -58,6 +66,14 @@ class OutputChannel {
   // truncated, unless it is the very file open as input_fd (-1: no check).
   OpenStatus open_output(OutputKind kind, const char* name, const DevicePaths& devices,
                          int input_fd = -1);
+
+  // How a serial device's line is paced; before open_output.  A handshake
+  // other than none needs a serial device.
+  void set_handshake(const HandshakeSettings& settings) { handshake_ = settings; }
+  // After a failure of the handshake, at the opening or in the answers: a
+  // message for standard error that names the handshake and the device;
+  // else empty.
+  const std::string& handshake_fault() const { return pacer_ != nullptr && fault_.empty() ? pacer_->fault() : fault_; }
 
   // Collects the stream in memory instead (library use, tests, fuzzing).
   void open_capture(std::string& sink);
@@ -206,7 +222,13 @@ class OutputChannel {
   void flush();
   // Writes the whole pages buffered, keeping the rest (less than a page).
   void make_room();
-  bool open_device(const char* path);
+  OpenStatus open_device(const char* path);
+  // Sets the line of the terminal open as fd_ for the handshake.
+  OpenStatus set_line(const char* path);
+  OpenStatus refuse_handshake(OpenStatus status, std::string_view name, std::string_view why);
+  // What the device has not taken is to be discarded at the end: the user
+  // insists, or the plotter stopped answering.
+  bool discarding() const { return abandoning() || !handshake_fault().empty(); }
   // The sanitizer build's bookkeeping: the room lent and its slack made
   // writable, and poisoned again, but for the bytes committed, once the
   // room is given back (or another is lent instead); the active buffer
@@ -266,6 +288,10 @@ class OutputChannel {
   int error_ = 0;
   bool restore_terminal_ = false;
   termios saved_terminal_{};
+  HandshakeSettings handshake_;
+  // In the query mode, what paces the device's writes.
+  std::unique_ptr<QueryPacer> pacer_;
+  std::string fault_;  // of the opening
   std::string* memory_ = nullptr;
   // No stop requests: a count that stays 0, so that every line's test is
   // one read.

@@ -1,5 +1,6 @@
 #include "program/long_options.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -30,10 +31,59 @@ bool apply_resume(RunOptions& options, std::optional<std::string_view> value, st
   return true;
 }
 
-constexpr std::array<LongOption, 1> LONG_OPTIONS = {{
+bool apply_handshake(RunOptions& options, std::optional<std::string_view> value, std::string& error) {
+  const std::optional<Handshake> mode = handshake_named(*value);
+  if (!mode) {
+    error = "--handshake=" + std::string(*value) + ": not a handshake (hardware, xon, query or none)";
+    return false;
+  }
+  options.handshake.mode = *mode;
+  return true;
+}
+
+bool apply_block(RunOptions& options, std::optional<std::string_view> value, std::string& error) {
+  if (!parse_block_size(*value, options.handshake.block)) {
+    error = "--block=" + std::string(*value) + ": not a block size in bytes (1 to " + std::to_string(MAX_BLOCK) + ")";
+    return false;
+  }
+  options.block_given = true;
+  return true;
+}
+
+bool apply_answer_timeout(RunOptions& options, std::optional<std::string_view> value, std::string& error) {
+  if (!parse_seconds(*value, options.handshake.answer_timeout_ms)) {
+    error = "--handshake-timeout=" + std::string(*value) + ": not a number of seconds (" +
+            seconds_text(MIN_ANSWER_TIMEOUT_MS) + " to " + seconds_text(MAX_ANSWER_TIMEOUT_MS) + ")";
+    return false;
+  }
+  options.answer_timeout_given = true;
+  return true;
+}
+
+bool apply_send(RunOptions& options, std::optional<std::string_view>, std::string&) {
+  options.send = true;
+  return true;
+}
+
+constexpr std::array<LongOption, 5> LONG_OPTIONS = {{
     {"resume", OptionValue::required, "--resume=N",
      "go on after the stream's first N command lines, the plotter's state restored", false, apply_resume},
+    {"handshake", OptionValue::required, "--handshake=MODE",
+     "pace a serial plotter: hardware, xon, query or none [none]", true, apply_handshake},
+    {"block", OptionValue::required, "--block=BYTES", "the largest block sent in the query mode [1024]", true,
+     apply_block},
+    {"handshake-timeout", OptionValue::required, "--handshake-timeout=SECONDS",
+     "how long the plotter may take to answer in the query mode [5]", true, apply_answer_timeout},
+    {"send", OptionValue::none, "--send", "send a saved plotter stream: --send STREAM OUTPUT", false, apply_send},
 }};
+
+// The options that only go with another.
+bool check_combination(const RunOptions& options, std::string& error) {
+  if (options.handshake.mode == Handshake::query) return true;
+  if (options.block_given) error = "--block needs --handshake=query";
+  if (options.answer_timeout_given) error = "--handshake-timeout needs --handshake=query";
+  return error.empty();
+}
 
 const LongOption* find_option(std::string_view name) {
   for (const LongOption& option : LONG_OPTIONS) {
@@ -101,20 +151,22 @@ CommandLine parse_command_line(int argc, const char* const argv[]) {
       line.carried.push_back(argv[i]);
       continue;
     }
-    if (!take_long_option(argc, argv, i, seen, line)) break;
+    if (!take_long_option(argc, argv, i, seen, line)) return line;
   }
+  check_combination(line.options, line.error);
   return line;
 }
 
 std::string long_options_help() {
   // Laid out as the usage lines are: the names in one column, ": ", the text.
-  constexpr size_t NAME_COLUMN = 11;
+  size_t name_column = 0;
+  for (const LongOption& option : LONG_OPTIONS) name_column = std::max(name_column, option.value_name.size() + 1);
   constexpr std::string_view FIRST = "  long options ";
   std::string help;
   for (const LongOption& option : LONG_OPTIONS) {
     help += help.empty() ? FIRST : std::string(FIRST.size(), ' ');
     help += option.value_name;
-    help.append(option.value_name.size() < NAME_COLUMN ? NAME_COLUMN - option.value_name.size() : 1, ' ');
+    help.append(name_column - option.value_name.size(), ' ');
     help += ": ";
     help += option.help;
     help += '\n';

@@ -11,12 +11,21 @@
 #include <string_view>
 #include <vector>
 
+#include "output/handshake.h"
+
 namespace kmf2pl {
 
 // What the long options chose; a run without them has all of these unset.
 struct RunOptions {
   // --resume=N: the first N command lines of the stream are not sent.
   std::optional<int64_t> resume_after;
+  // --handshake, --block, --handshake-timeout; the last two only go with
+  // the query mode.
+  HandshakeSettings handshake;
+  bool block_given = false;
+  bool answer_timeout_given = false;
+  // --send: the input is a saved plotter stream, sent as it is.
+  bool send = false;
 };
 
 enum class OptionValue : uint8_t {

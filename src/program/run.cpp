@@ -17,6 +17,7 @@
 #include "program/long_options.h"
 #include "program/options.h"
 #include "program/progress.h"
+#include "program/send.h"
 #include "program/where_stopped.h"
 #include "records/tokenizer.h"
 
@@ -36,8 +37,6 @@ constexpr std::string_view OPEN_ERROR = "KMF file open error.\n";
 constexpr std::string_view INCOMPATIBLE = "Incompatible KMF file.\n";
 constexpr std::string_view OUTPUT_ERROR = "KMF2LP : Can not open output file.\n";
 constexpr std::string_view INTERRUPTED = "KMF2LP : Interrupted.\n";
-constexpr std::string_view CUT_OFF =
-    "kmf2pl: the last command line was cut off: reset the plotter before the next plot.\n";
 
 // A comment echo carries the comment from its sixth character on.
 constexpr size_t COMMENT_TEXT_START = 5;
@@ -89,12 +88,6 @@ class InputFile {
   int error_;
 };
 
-OutputKind output_kind_for(std::string_view name) {
-  if (name == "PRN") return OUT_PRN;
-  if (name == "AUX") return OUT_AUX;
-  if (name == "NUL") return OUT_NUL;
-  return OUT_FILE;
-}
 
 // The file or device that an output name leads to.
 std::string_view output_path(OutputKind kind, std::string_view name, const DevicePaths& devices) {
@@ -126,6 +119,30 @@ bool read_header(LineReader& in, const char* path, const RunEnvironment& env) {
   }
   in.next_line(line);  // the second line is skipped unexamined
   return true;
+}
+
+// Opens the run's output with its handshake; false, with the message
+// given, when it cannot be used.
+bool open_output(OutputChannel& out, const CommandLine& command, int input_fd, const RunEnvironment& env) {
+  const char* output_name = command.arguments[1];
+  const OutputKind output_kind = output_kind_named(output_name);
+  out.set_handshake(command.options.handshake);
+  const auto opened = out.open_output(output_kind, output_name, env.devices, input_fd);
+  switch (opened) {
+    case OutputChannel::OpenStatus::ok:
+      return true;
+    case OutputChannel::OpenStatus::failed:
+    case OutputChannel::OpenStatus::device_failed:
+    case OutputChannel::OpenStatus::same_as_input:
+      put(env.err, OUTPUT_ERROR);
+      advise(env, open_failure(opened, output_kind), output_path(output_kind, output_name, env.devices), out.error());
+      return false;
+    case OutputChannel::OpenStatus::not_serial:
+    case OutputChannel::OpenStatus::handshake_refused:
+      put(env.err, out.handshake_fault());
+      return false;
+  }
+  return false;
 }
 
 int refuse_command_line(std::FILE* err, const CommandLine& command) {
@@ -193,16 +210,19 @@ int convert_and_report(Conversion& cx, LineReader& in, const InputFile& input, c
   // The line goes on while the device drains; then the summary.
   ticker.reset();
   progress.finish(cx.out.sent(), Progress::Clock::now());
-  const OutputKind output_kind = output_kind_for(command.arguments[1]);
+  const OutputKind output_kind = output_kind_named(command.arguments[1]);
   if (interrupted) {
     put(err, INTERRUPTED);
+    // The plotter stopped answering while the line was completed.
+    put(err, cx.out.handshake_fault());
+  } else if (!written && !cx.out.handshake_fault().empty()) {
+    put(err, cx.out.handshake_fault());
   } else if (!written) {
     report_write_error(env, output_path(output_kind, command.arguments[1], env.devices), cx.out.error());
   } else if (in.read_failed()) {
     report_read_error(env, command.arguments[0], in.error());
   } else if (held_back && cx.out.lines_sent() < *command.options.resume_after) {
-    std::fprintf(err, "kmf2pl: --resume=%lld: the stream has only %lld command lines\n",
-                 static_cast<long long>(*command.options.resume_after), static_cast<long long>(cx.out.lines_sent()));
+    put(err, resume_past_end(*command.options.resume_after, cx.out.lines_sent()));
     return EXIT_FAILED;
   } else {
     return EXIT_OK;
@@ -269,9 +289,11 @@ std::optional<int32_t> input_line_of(const char* path, const Settings& settings,
 
 int run_conversion(int argc, const char* const argv[], const RunEnvironment& env) {
   std::FILE* err = env.err;
-  if (!env.quiet) put(err, BANNER);
+  const char* program = argc > 0 && argv[0][0] != '\0' ? argv[0] : "kmf2pl";
+  if (!env.quiet && !asks_to_send(argc, argv)) put(err, BANNER);
   const CommandLine command = parse_command_line(argc, argv);
   if (!command.error.empty()) return refuse_command_line(err, command);
+  if (command.options.send) return run_send(command, env, program);
   if (command.arguments.size() < 2) {
     put(err, USAGE);
     return EXIT_FAILED;
@@ -289,18 +311,10 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
   auto in = std::make_unique<LineReader>(input.fd());
   if (!read_header(*in, command.arguments[0], env)) return EXIT_FAILED;
 
-  const char* output_name = command.arguments[1];
-  const OutputKind output_kind = output_kind_for(output_name);
-  const auto opened = cx->out.open_output(output_kind, output_name, env.devices, input.fd());
-  if (opened != OutputChannel::OpenStatus::ok) {
-    put(err, OUTPUT_ERROR);
-    advise(env, open_failure(opened, output_kind), output_path(output_kind, output_name, env.devices),
-           cx->out.error());
-    return EXIT_FAILED;
-  }
+  if (!open_output(cx->out, command, input.fd(), env)) return EXIT_FAILED;
   // The stream assumes white's pen in the holder before its first pen line.
   if (command.options.resume_after) cx->out.hold_back(*command.options.resume_after, cx->settings.pen_table[WHITE]);
-  return convert_and_report(*cx, *in, input, command, argc > 0 && argv[0][0] != '\0' ? argv[0] : "kmf2pl", env);
+  return convert_and_report(*cx, *in, input, command, program, env);
 }
 
 }  // namespace kmf2pl

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "output/output.h"
@@ -31,6 +32,10 @@ struct RunEnvironment {
   bool advice_allowed = false;
   // Leaves out the banner and the comment echo (--quiet); messages stay.
   bool quiet = false;
+  // Checks a saved stream (an open file, read from its start) before
+  // --send sends it: empty when every line is a command, else what is
+  // wrong with the first that is not.  None: --send sends nothing.
+  std::string (*check_stream)(int fd) = nullptr;
 };
 
 // Runs one conversion as the program does for argv (argv[0] is the program

@@ -26,6 +26,11 @@ std::string shell_quoted(std::string_view argument) {
   return quoted + "'";
 }
 
+std::string resume_past_end(int64_t resume_after, int64_t lines) {
+  return "kmf2pl: --resume=" + std::to_string(resume_after) + ": the stream has only " + std::to_string(lines) +
+         " command lines\n";
+}
+
 std::string where_stopped(const StopPoint& point, std::string_view program, std::string_view input,
                           std::span<const char* const> carried) {
   std::string text = "kmf2pl: " + std::to_string(point.lines_sent) +

@@ -17,6 +17,14 @@ struct StopPoint {
   std::optional<int32_t> input_line;
 };
 
+// After the message that ends a run, when the device took part of a line.
+inline constexpr std::string_view CUT_OFF =
+    "kmf2pl: the last command line was cut off: reset the plotter before the next plot.\n";
+
+// "kmf2pl: --resume=N: the stream has only LINES command lines" and a line
+// feed.
+std::string resume_past_end(int64_t resume_after, int64_t lines);
+
 // The argument as a POSIX shell reads it back: as it stands when it holds
 // only characters no shell takes apart, else in single quotes.
 std::string shell_quoted(std::string_view argument);

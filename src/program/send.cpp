@@ -1,0 +1,224 @@
+#include "program/send.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "output/output.h"
+#include "conversion/settings.h"
+#include "output/stream_lines.h"
+#include "program/where_stopped.h"
+
+namespace kmf2pl {
+namespace {
+
+constexpr std::string_view SEND = "--send";
+constexpr std::string_view SEND_USAGE = "Usage | kmf2pl --send STREAM OUTPUT [long options]\n";
+constexpr std::string_view INTERRUPTED = "kmf2pl: interrupted.\n";
+// Read at a time; a line is never longer (the check refuses longer ones).
+constexpr size_t READ_SIZE = 256 * 1024;
+
+void put(std::FILE* err, std::string_view text) { std::fwrite(text.data(), 1, text.size(), err); }
+
+void report(std::FILE* err, const std::string& what, int error) {
+  std::fprintf(err, "kmf2pl: --send: %s (%s)\n", what.c_str(), std::strerror(error));
+}
+
+class StreamFile {
+ public:
+  explicit StreamFile(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)), error_(fd_ < 0 ? errno : 0) {}
+  ~StreamFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  StreamFile(const StreamFile&) = delete;
+  StreamFile& operator=(const StreamFile&) = delete;
+  int fd() const { return fd_; }
+  int error() const { return error_; }
+  bool is_regular_file() const {
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+ private:
+  int fd_;
+  int error_;
+};
+
+// How the reading of the stream ended, when not at its end.
+struct Reading {
+  int error = 0;
+  bool unended_line = false;  // the file ends in a line: it changed after the check
+};
+
+// Sends the command lines of the stream at fd to out, one at a time, until
+// its end, a failed output or a stop request.
+Reading send_lines(OutputChannel& out, int fd) {
+  std::vector<char> buffer(READ_SIZE);
+  char* const data = buffer.data();
+  size_t end = 0;
+  for (;;) {
+    size_t begin = 0;
+    for (;;) {
+      const char* line = data + begin;
+      const char* line_stop = line_end(line, data + end);
+      if (line_stop + 1 >= data + end) break;
+      if (out.failed() || out.stopped()) return {};
+      const auto size = static_cast<size_t>(line_stop + 2 - line);
+      std::memcpy(out.reserve(size), line, size);
+      out.commit(size);
+      begin += size;
+    }
+    std::memmove(data, data + begin, end - begin);
+    end -= begin;
+    if (end == buffer.size()) return {0, true};
+    const ssize_t got = ::read(fd, data + end, buffer.size() - end);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return {errno, false};
+    if (got == 0) return {0, end != 0};
+    end += static_cast<size_t>(got);
+  }
+}
+
+// The stream checked whole, from its start; false with the message given
+// when it is refused.
+bool check_stream(const StreamFile& stream, const char* name, const RunEnvironment& env) {
+  if (env.check_stream == nullptr) {
+    put(env.err, "kmf2pl: --send: this program cannot check a stream, and sends none unchecked\n");
+    return false;
+  }
+  const std::string fault = env.check_stream(stream.fd());
+  if (!fault.empty()) {
+    std::fprintf(env.err, "kmf2pl: --send: %s: %s\n", name, fault.c_str());
+    return false;
+  }
+  if (::lseek(stream.fd(), 0, SEEK_SET) != 0) {
+    report(env.err, std::string("reading ") + name + " failed", errno);
+    return false;
+  }
+  return true;
+}
+
+bool open_output(OutputChannel& out, const CommandLine& command, int stream_fd, const RunEnvironment& env) {
+  const char* name = command.arguments[1];
+  out.set_handshake(command.options.handshake);
+  switch (out.open_output(output_kind_named(name), name, env.devices, stream_fd)) {
+    case OutputChannel::OpenStatus::ok:
+      return true;
+    case OutputChannel::OpenStatus::failed:
+    case OutputChannel::OpenStatus::device_failed:
+      report(env.err, std::string("cannot open the output ") + name, out.error());
+      return false;
+    case OutputChannel::OpenStatus::same_as_input:
+      std::fprintf(env.err, "kmf2pl: --send: the output %s is the stream itself\n", name);
+      return false;
+    case OutputChannel::OpenStatus::not_serial:
+    case OutputChannel::OpenStatus::handshake_refused:
+      put(env.err, out.handshake_fault());
+      return false;
+  }
+  return false;
+}
+
+// The command that goes on: --send, the stream and the output, then the
+// long options repeated, in the order given.
+std::vector<const char*> carried_for_send(const CommandLine& command) {
+  std::vector<const char*> carried{SEND.data(), command.arguments[0], command.arguments[1]};
+  for (const char* argument : command.carried) {
+    if (argument != command.arguments[0] && argument != command.arguments[1]) carried.push_back(argument);
+  }
+  return carried;
+}
+
+// The first message of a run that ended early; false when it did not.
+bool report_end(std::FILE* err, const OutputChannel& out, bool interrupted, bool written, const Reading& reading,
+                const CommandLine& command) {
+  const char* stream_name = command.arguments[0];
+  if (interrupted) {
+    put(err, INTERRUPTED);
+    put(err, out.handshake_fault());
+  } else if (!written && !out.handshake_fault().empty()) {
+    put(err, out.handshake_fault());
+  } else if (!written) {
+    report(err, std::string("writing to ") + command.arguments[1] + " failed", out.error());
+  } else if (reading.error != 0) {
+    report(err, std::string("reading ") + stream_name + " failed", reading.error);
+  } else if (reading.unended_line) {
+    std::fprintf(err, "kmf2pl: --send: %s changed while it was sent: its last line is not ended\n", stream_name);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int send_and_report(OutputChannel& out, int stream_fd, const CommandLine& command, const RunEnvironment& env,
+                    const char* program) {
+  std::FILE* err = env.err;
+  const int64_t resume_after = command.options.resume_after.value_or(0);
+  // A stream is taken to begin, as the converter's do, with white's pen
+  // in the holder.
+  if (command.options.resume_after) out.hold_back(resume_after, Settings{}.pen_table[WHITE]);
+  out.set_stop_requests(env.stop_requests);
+  const Reading reading = send_lines(out, stream_fd);
+  const bool interrupted = env.stop_requests != nullptr && *env.stop_requests != 0;
+  if (interrupted || reading.error != 0 || reading.unended_line) out.lift_pen();
+  const bool held_back = out.holding_back();
+  const bool written = out.close_output();
+  if (!report_end(err, out, interrupted, written, reading, command)) {
+    if (!held_back || out.lines_sent() >= resume_after) return EXIT_OK;
+    put(err, resume_past_end(resume_after, out.lines_sent()));
+    return EXIT_FAILED;
+  }
+  if (out.line_cut_off()) put(err, CUT_OFF);
+  // Stopped while lines were held back: the same lines are to be held
+  // back again.
+  const StopPoint point{std::max(out.lines_sent(), resume_after), std::nullopt};
+  put(err, where_stopped(point, program, command.arguments[0], carried_for_send(command)));
+  return EXIT_FAILED;
+}
+
+}  // namespace
+
+bool asks_to_send(int argc, const char* const argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] == SEND) return true;
+  }
+  return false;
+}
+
+int run_send(const CommandLine& command, const RunEnvironment& env, const char* program) {
+  std::FILE* err = env.err;
+  if (command.arguments.size() < 2) {
+    put(err, "kmf2pl: --send needs a stream and an output\n");
+    put(err, SEND_USAGE);
+    return EXIT_FAILED;
+  }
+  if (command.arguments.size() > 2) {
+    std::fprintf(err, "kmf2pl: --send: \"%s\": a saved stream is sent as it is, without conversion options\n",
+                 command.arguments[2]);
+    return EXIT_FAILED;
+  }
+  const char* stream_name = command.arguments[0];
+  StreamFile stream(stream_name);
+  if (stream.fd() < 0) {
+    report(err, std::string("cannot open ") + stream_name, stream.error());
+    return EXIT_FAILED;
+  }
+  if (!stream.is_regular_file()) {
+    std::fprintf(err, "kmf2pl: --send: %s is not a regular file: a stream is checked whole before it is sent\n",
+                 stream_name);
+    return EXIT_FAILED;
+  }
+  if (!check_stream(stream, stream_name, env)) return EXIT_FAILED;
+  auto out = std::make_unique<OutputChannel>();
+  if (!open_output(*out, command, stream.fd(), env)) return EXIT_FAILED;
+  return send_and_report(*out, stream.fd(), command, env, program);
+}
+
+}  // namespace kmf2pl
