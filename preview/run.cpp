@@ -102,7 +102,8 @@ int write_picture_to_file(dxygl::SvgWriter& svg, const std::string& name, std::o
 
 // Reads the stream, then writes the figures and the picture that options
 // ask for.
-int preview(const ViewOptions& options, std::istream& input, std::ostream& out, std::ostream& err) {
+int preview(const ViewOptions& options, const RunEnvironment& environment, std::istream& input, std::ostream& out,
+            std::ostream& err) {
   // No picture for --check, nor for --stats unless an output is named.
   const bool picture = !options.check && (!options.stats || options.output.has_value());
   const bool svg_to_stdout = picture && (!options.output || *options.output == "-");
@@ -112,6 +113,9 @@ int preview(const ViewOptions& options, std::istream& input, std::ostream& out, 
   if (options.stats) sinks.add(statistics);
   if (picture) sinks.add(*(svg = std::make_unique<dxygl::SvgWriter>(options.svg)));
   dxygl::Plotter plotter(sinks.feed(), dxygl::first_holder(options.pen_table));
+  // The glyphs decide the picture and what the figures count as drawn.
+  LazyKanjiFont kanji(environment.find_kanji_font, err);
+  if (picture || options.stats) plotter.use_outline_font(&kanji);
   if (!play_stream(input, plotter, options.lenient, err)) return EXIT_FAILED;
 
   if (options.stats) {
@@ -123,7 +127,8 @@ int preview(const ViewOptions& options, std::istream& input, std::ostream& out, 
 
 }  // namespace
 
-int run_dxyview(int argc, const char* const argv[], std::istream& in, std::ostream& out, std::ostream& err) {
+int run_dxyview(int argc, const char* const argv[], std::istream& in, std::ostream& out, std::ostream& err,
+                const RunEnvironment& environment) {
   ViewOptions options;
   std::string error;
   if (!parse_options(argc, argv, options, error)) return usage_error(error, err);
@@ -134,7 +139,7 @@ int run_dxyview(int argc, const char* const argv[], std::istream& in, std::ostre
   std::ifstream file;
   std::istream* input = open_input(options.input, in, file, err);
   if (input == nullptr) return EXIT_FAILED;
-  return preview(options, *input, out, err);
+  return preview(options, environment, *input, out, err);
 }
 
 }  // namespace dxyview

@@ -201,7 +201,10 @@ TEST(CommandLine, AnyBytesGiveAPictureOrAClearError) {
       const test::RunResult r = run({mode}, input);
       ASSERT_TRUE(r.status == 0 || r.status == 1);
       if (r.status == 1) {
-        ASSERT_EQ(r.err.rfind("dxyview: line ", 0), 0u) << r.err;
+        // After the warning that a machine without a Japanese font gives.
+        const std::string warning = no_kanji_font_warning() + "\n";
+        const size_t fault = r.err.rfind(warning, 0) == 0 ? warning.size() : 0;
+        ASSERT_EQ(r.err.find("dxyview: line ", fault), fault) << r.err;
       } else if (std::string(mode) != "--stats") {
         ASSERT_NE(r.out.find("</svg>\n"), std::string::npos);
       }

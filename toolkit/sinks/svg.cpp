@@ -1,6 +1,7 @@
 #include "sinks/svg.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/number_text.h"
 #include "base/units.h"
@@ -34,6 +35,22 @@ void append_point(std::string& out, char op, Point p) {
 
 bool same_point(Point a, Point b) { return a.x == b.x && a.y == b.y; }
 
+bool has_ink(const InkStyle& style) { return style.holder > 0 && style.holder <= MAX_HOLDER; }
+
+size_t outline_points(const OutlineGlyph& glyph) {
+  size_t n = 0;
+  for (const Contour& contour : glyph.contours) n += contour.size();
+  return n;
+}
+
+// A point as the path data writes it, in tenths of a step: a glyph's
+// neighbouring points that fall on one are written once.
+struct WrittenPoint {
+  long long x, y;
+  bool operator==(const WrittenPoint&) const = default;
+};
+WrittenPoint written(Point p) { return {std::llround(p.x * 10), std::llround(p.y * 10)}; }
+
 }  // namespace
 
 SvgWriter::SvgWriter(SvgOptions options) : options_(std::move(options)) {}
@@ -55,9 +72,21 @@ void SvgWriter::open_path(const InkStyle& style) {
   }
   out += "\" d=\"";
   path_open_ = true;
+  kind_ = PathKind::stroke;
   style_ = style;
   path_points_ = 0;
   extent_half_width_ = std::max(extent_half_width_, ink.width_mm / MM_PER_STEP / 2);
+}
+
+void SvgWriter::open_fill(const InkStyle& style) {
+  std::string& out = body_.text();
+  out += "<path fill=\"";
+  out += options_.inks[static_cast<size_t>(style.holder)].colour;
+  out += "\" d=\"";
+  path_open_ = true;
+  kind_ = PathKind::fill;
+  style_ = style;
+  path_points_ = 0;
 }
 
 void SvgWriter::close_path() {
@@ -68,8 +97,8 @@ void SvgWriter::close_path() {
 }
 
 void SvgWriter::draw(Point from, Point to, const InkStyle& style) {
-  if (style.holder <= 0 || style.holder > MAX_HOLDER) return;  // no pen, no ink
-  if (!path_open_ || !(style == style_) || path_points_ >= MAX_PATH_POINTS) {
+  if (!has_ink(style)) return;  // no pen, no ink
+  if (!path_open_ || kind_ != PathKind::stroke || !(style == style_) || path_points_ >= MAX_PATH_POINTS) {
     close_path();
     open_path(style);
   }
@@ -83,6 +112,33 @@ void SvgWriter::draw(Point from, Point to, const InkStyle& style) {
   ++path_points_;
   last_ = to;
   extent_.add(to);
+}
+
+bool SvgWriter::outline(const Character& c) {
+  if (!has_ink(c.style)) return true;
+  const size_t points = outline_points(*c.outline);
+  if (points == 0) return true;
+  // A glyph's contours share one path, so that its holes stay holes.
+  if (!path_open_ || kind_ != PathKind::fill || c.style.holder != style_.holder ||
+      (path_points_ > 0 && path_points_ + points > MAX_PATH_POINTS)) {
+    close_path();
+    open_fill(c.style);
+  }
+  std::string& out = body_.text();
+  for (const Contour& contour : c.outline->contours) {
+    WrittenPoint last{};
+    for (size_t i = 0; i < contour.size(); ++i) {
+      const Point p = c.placement.at(contour[i]);
+      const WrittenPoint now = written(p);
+      if (i > 0 && now == last) continue;
+      append_point(out, i == 0 ? 'M' : 'L', p);
+      extent_.add(p);
+      last = now;
+    }
+    out += 'Z';
+  }
+  path_points_ += points;
+  return true;
 }
 
 void SvgWriter::travel(Point from, Point to) {

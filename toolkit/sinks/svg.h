@@ -1,6 +1,7 @@
 // Writes the sheet as SVG in real millimetres: every pen-down motion as
 // path data in plotter steps, placed by one transform that scales steps to
-// millimetres and turns the y axis downwards.
+// millimetres and turns the y axis downwards; characters of the outline
+// font as filled path data in the same steps.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,7 @@ class SvgWriter : public MotionSink<SvgWriter> {
 
   void draw(Point from, Point to, const InkStyle& style);
   void travel(Point from, Point to);
+  bool outline(const Character& c);
 
   // Writes the whole document; the sheet needs the drawing's extent, so
   // nothing is written before the last command has been carried out.
@@ -41,7 +43,12 @@ class SvgWriter : public MotionSink<SvgWriter> {
     double left, bottom, width, height;
   };
 
+  // Stroked paths carry the pen's line; filled ones the glyphs of the
+  // outline font, in the pen's ink.
+  enum class PathKind : uint8_t { stroke, fill };
+
   void open_path(const InkStyle& style);
+  void open_fill(const InkStyle& style);
   void close_path();
   SheetBox sheet_box() const;
 
@@ -52,6 +59,7 @@ class SvgWriter : public MotionSink<SvgWriter> {
   SpillText body_;
   SpillText travel_;
   bool path_open_ = false;
+  PathKind kind_ = PathKind::stroke;
   InkStyle style_;
   Point last_;
   size_t path_points_ = 0;
