@@ -55,6 +55,31 @@ TEST(SvgWriter, ConsecutiveStrokesOfOnePenShareOnePath) {
   EXPECT_EQ(paths[1], "M10 10L20 20L30 30");
 }
 
+TEST(SvgWriter, ADotIsAStrokeOfOneStepThatEveryViewerDrawsAsADisc) {
+  struct DotCase {
+    std::initializer_list<std::string_view> stream;
+    const char* data;
+  };
+  const DotCase cases[] = {
+      // The converter's point: the pen down and back where it stands.
+      {{"M400,400", "D400,400", "D400,400", "M0,0"}, "M399.5 400L400.5 400"},
+      {{"M400,400", "D400,400"}, "M399.5 400L400.5 400"},
+      // A new stroke after the dot starts afresh, not from the dot's end.
+      {{"M400,400", "D400,400", "D400,400,500,400"}, "M400 400L400 400L400 400L500 400"},
+      {{"M400,400", "D400,400", "M400,400", "D500,400"}, "M399.5 400L400.5 400M400 400L500 400"},
+      // A line that goes on from where it stands is no dot.
+      {{"M0,0", "D100,0", "D100,0"}, "M0 0L100 0L100 0"},
+      // A dot with each pen.
+      {{"M0,0", "D0,0", "J2", "D0,0"}, "M-0.5 0L0.5 0|M-0.5 0L0.5 0"},
+  };
+  for (const DotCase& c : cases) {
+    SCOPED_TRACE(c.data);
+    std::string joined;
+    for (const std::string& d : path_data(svg_of({}, c.stream))) joined += (joined.empty() ? "" : "|") + d;
+    EXPECT_EQ(joined, c.data);
+  }
+}
+
 TEST(SvgWriter, CircleAndTextPointsKeepATenthOfAStep) {
   const std::string svg = svg_of({}, {"C0,0,100,0,90,45"});
   EXPECT_EQ(path_data(svg), (std::vector<std::string>{"M100 0L70.7 70.7L0 100"}));

@@ -16,6 +16,11 @@ constexpr std::string_view SHEET_COLOUR = "#ffffff";
 // The sheet of an empty drawing, around the origin.
 constexpr double EMPTY_SHEET_MM = 10;
 
+// A dot is drawn as a stroke this far either side of its point: every
+// viewer gives that its round caps, a disc of the pen's width, while some
+// leave out the caps of a stroke of no length.
+constexpr double DOT_HALF_STEPS = 0.5;
+
 void append_mm(std::string& out, double mm) { append_number(out, mm, 3); }
 // A tenth of a step is 2.5 micrometres, far below what a pen shows.
 constexpr int STEP_DECIMALS = 1;
@@ -96,12 +101,15 @@ void SvgWriter::close_path() {
   body_.settle();
 }
 
-void SvgWriter::draw(Point from, Point to, const InkStyle& style) {
-  if (!has_ink(style)) return;  // no pen, no ink
+void SvgWriter::stroke_path(const InkStyle& style) {
   if (!path_open_ || kind_ != PathKind::stroke || !(style == style_) || path_points_ >= MAX_PATH_POINTS) {
     close_path();
     open_path(style);
   }
+}
+
+void SvgWriter::segment(Point from, Point to, const InkStyle& style) {
+  stroke_path(style);
   std::string& out = body_.text();
   if (path_points_ == 0 || !same_point(from, last_)) {
     append_point(out, 'M', from);
@@ -114,7 +122,39 @@ void SvgWriter::draw(Point from, Point to, const InkStyle& style) {
   extent_.add(to);
 }
 
+void SvgWriter::lower() {
+  end_run();
+  run_fresh_ = true;
+}
+
+void SvgWriter::draw(Point from, Point to, const InkStyle& style) {
+  if (!has_ink(style)) return;  // no pen, no ink
+  if (run_fresh_ && same_point(from, to) && (dot_.draws == 0 || dot_.style == style)) {
+    dot_ = {from, style, dot_.draws + 1};
+    return;
+  }
+  // The pen draws on: the draws of no length before are written as any.
+  for (; dot_.draws > 0; --dot_.draws) segment(dot_.at, dot_.at, dot_.style);
+  run_fresh_ = false;
+  segment(from, to, style);
+}
+
+// The pen goes up, or down afresh: what it drew since it went down was a dot.
+void SvgWriter::end_run() {
+  run_fresh_ = false;
+  if (dot_.draws == 0) return;
+  dot_.draws = 0;
+  stroke_path(dot_.style);
+  std::string& out = body_.text();
+  append_point(out, 'M', {dot_.at.x - DOT_HALF_STEPS, dot_.at.y});
+  last_ = {dot_.at.x + DOT_HALF_STEPS, dot_.at.y};
+  append_point(out, 'L', last_);
+  path_points_ += 2;
+  extent_.add(dot_.at);
+}
+
 bool SvgWriter::outline(const Character& c) {
+  end_run();
   if (!has_ink(c.style)) return true;
   const size_t points = outline_points(*c.outline);
   if (points == 0) return true;
@@ -142,6 +182,7 @@ bool SvgWriter::outline(const Character& c) {
 }
 
 void SvgWriter::travel(Point from, Point to) {
+  end_run();
   if (!options_.travel || same_point(from, to)) return;
   std::string& out = travel_.text();
   if (travel_points_ >= MAX_PATH_POINTS) {
@@ -227,6 +268,7 @@ std::string travel_style() {
 }  // namespace
 
 bool SvgWriter::finish(std::ostream& out) {
+  end_run();
   close_path();
   if (body_.failed() || travel_.failed()) return false;
   if (travel_points_ > 0) {

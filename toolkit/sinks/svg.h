@@ -27,6 +27,7 @@ class SvgWriter : public MotionSink<SvgWriter> {
  public:
   explicit SvgWriter(SvgOptions options);
 
+  void lower();
   void draw(Point from, Point to, const InkStyle& style);
   void travel(Point from, Point to);
   bool outline(const Character& c);
@@ -50,6 +51,9 @@ class SvgWriter : public MotionSink<SvgWriter> {
   void open_path(const InkStyle& style);
   void open_fill(const InkStyle& style);
   void close_path();
+  void stroke_path(const InkStyle& style);
+  void segment(Point from, Point to, const InkStyle& style);
+  void end_run();
   SheetBox sheet_box() const;
 
   // Path data is split into elements of at most this many points.
@@ -64,6 +68,14 @@ class SvgWriter : public MotionSink<SvgWriter> {
   Point last_;
   size_t path_points_ = 0;
   size_t travel_points_ = 0;
+  // Since the pen went down it has drawn nothing but draws of no length,
+  // all at one point with one style: a dot, unless the pen draws on.
+  bool run_fresh_ = false;
+  struct {
+    Point at;
+    InkStyle style;
+    int draws = 0;
+  } dot_;
   Bounds extent_;                 // of the points drawn, in steps
   double extent_half_width_ = 0;  // the widest pen's half width, in steps
 };
