@@ -70,6 +70,11 @@ bool play_stream(std::istream& input, dxygl::Plotter& plotter, bool lenient, std
   return true;
 }
 
+void warn_off_paper(const dxygl::Sheet& paper, const dxygl::Statistics& stats, std::ostream& err) {
+  const std::string off = dxygl::overrun_text(paper, stats.ink);
+  if (!off.empty()) err << PROGRAM << ": warning: " << off << '\n';
+}
+
 int lost_picture(std::ostream& err) {
   err << PROGRAM << ": cannot keep the picture: writing a temporary file failed\n";
   return EXIT_FAILED;
@@ -110,13 +115,15 @@ int preview(const ViewOptions& options, const RunEnvironment& environment, std::
   std::unique_ptr<dxygl::SvgWriter> svg;
   dxygl::StatisticsSink statistics;
   dxygl::FanOut sinks;
-  if (options.stats) sinks.add(statistics);
+  // The figures also measure the drawing for the paper.
+  if (options.stats || options.svg.paper) sinks.add(statistics);
   if (picture) sinks.add(*(svg = std::make_unique<dxygl::SvgWriter>(options.svg)));
   dxygl::Plotter plotter(sinks.feed(), dxygl::first_holder(options.pen_table));
   // The glyphs decide the picture and what the figures count as drawn.
   LazyKanjiFont kanji(environment.find_kanji_font, err);
   if (picture || options.stats) plotter.use_outline_font(&kanji);
   if (!play_stream(input, plotter, options.lenient, err)) return EXIT_FAILED;
+  if (options.svg.paper) warn_off_paper(*options.svg.paper, statistics.statistics(), err);
 
   if (options.stats) {
     write_statistics(svg_to_stdout ? err : out, statistics.statistics(), options.speeds, options.svg.paper);

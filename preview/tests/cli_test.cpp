@@ -106,6 +106,36 @@ TEST(CommandLine, StrictCheckStopsAtTheFirstFaultWithItsLineNumber) {
   }
 }
 
+TEST(CommandLine, ADrawingThatRunsOffThePaperIsWarnedOfWhateverTheOutput) {
+  struct PaperCase {
+    const char* paper;
+    std::initializer_list<std::string_view> stream;
+    std::string warning;  // after "dxyview: warning: the drawing runs "
+  };
+  const PaperCase cases[] = {
+      {"A4", {"M0,0", "D8400,11880"}, ""},
+      {"A4", {"M0,0", "D9336,12080"}, "23.4 mm past the right edge and 5.0 mm past the top of A4 portrait"},
+      {"A4", {"M0,0", "D8401,100"}, "less than 0.1 mm past the right edge of A4 portrait"},
+      {"A4L", {"M-40,-80", "D100,8600"}, "1.0 mm past the left edge, 2.0 mm past the bottom and 5.0 mm past the top "
+                                         "of A4 landscape"},
+      {"A3", {"M0,0", "D11881,16800"}, "less than 0.1 mm past the right edge of A3 portrait"},
+      {"A3L", {"M0,0", "D16800,11880"}, ""},
+      // Pen-up travel is no ink.
+      {"A4", {"M-4000,0", "M0,0", "D10,10"}, ""},
+  };
+  for (const PaperCase& c : cases) {
+    const std::string expected = c.warning.empty() ? "" : "dxyview: warning: the drawing runs " + c.warning + "\n";
+    for (const char* mode : {"--travel", "--check", "--stats"}) {
+      SCOPED_TRACE(std::string(c.paper) + " " + mode + " " + c.warning);
+      const test::RunResult r = run({mode, "--paper", c.paper}, crlf_lines(c.stream));
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, expected);
+    }
+  }
+  // Without a paper the sheet is the drawing's extent.
+  EXPECT_EQ(run({}, crlf_lines({"M0,0", "D9336,12080"})).err, "");
+}
+
 TEST(CommandLine, CheckPrintsNothingForAGoodStream) {
   const test::RunResult r = run({"--check", "-"}, crlf_lines({"^IN", "B40", "J1", "M0,0", "D1,1", "P\r", "H"}));
   EXPECT_EQ(r.status, 0);
