@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "kmf_advice.h"
 #include "model/play.h"
 #include "model/plotter.h"
 #include "options.h"
@@ -46,9 +48,9 @@ std::istream* open_input(const std::string& name, std::istream& in, std::ifstrea
   return &file;
 }
 
-// Carries out the whole stream; false, with the fault told, when reading
-// strictly stopped at a faulty line.
-bool play_stream(std::istream& input, dxygl::Plotter& plotter, bool lenient, std::ostream& err) {
+// Carries out the whole stream; the faulty line where reading strictly
+// stopped (the warnings told), or none.
+std::optional<LineFault> play_stream(std::istream& input, dxygl::Plotter& plotter, bool lenient, std::ostream& err) {
   dxygl::PlayOptions options;
   int64_t warnings = 0;
   if (lenient) {
@@ -60,14 +62,15 @@ bool play_stream(std::istream& input, dxygl::Plotter& plotter, bool lenient, std
     };
   }
   const dxygl::PlayResult result = dxygl::play(*input.rdbuf(), plotter, options);
-  if (result.fault) {
-    err << PROGRAM << ": line " << result.fault->line << ": " << result.fault->message << '\n';
-    return false;
-  }
   if (warnings > WARNINGS_SHOWN) {
     err << PROGRAM << ": warning: " << warnings - WARNINGS_SHOWN << " more faulty lines skipped\n";
   }
-  return true;
+  return result.fault;
+}
+
+int faulty_stream(const LineFault& fault, std::ostream& err) {
+  err << PROGRAM << ": line " << fault.line << ": " << fault.message << '\n';
+  return EXIT_FAILED;
 }
 
 void warn_off_paper(const dxygl::Sheet& paper, const dxygl::Statistics& stats, std::ostream& err) {
@@ -122,12 +125,17 @@ int preview(const ViewOptions& options, const RunEnvironment& environment, std::
   // The glyphs decide the picture and what the figures count as drawn.
   LazyKanjiFont kanji(environment.find_kanji_font, err);
   if (picture || options.stats) plotter.use_outline_font(&kanji);
-  if (!play_stream(input, plotter, options.lenient, err)) return EXIT_FAILED;
-  if (options.svg.paper) warn_off_paper(*options.svg.paper, statistics.statistics(), err);
-
+  const std::optional<LineFault> fault = play_stream(input, plotter, options.lenient, err);
+  if (fault && fault->kmf_metafile) {
+    err << PROGRAM << ": " << kmf_advice(options.input, options.output) << '\n';
+    return EXIT_FAILED;
+  }
+  // The figures of what was read, up to a fault too.
   if (options.stats) {
     write_statistics(svg_to_stdout ? err : out, statistics.statistics(), options.speeds, options.svg.paper);
   }
+  if (fault) return faulty_stream(*fault, err);
+  if (options.svg.paper) warn_off_paper(*options.svg.paper, statistics.statistics(), err);
   if (!svg) return EXIT_OK;
   return svg_to_stdout ? write_picture_to_stdout(*svg, out, err) : write_picture_to_file(*svg, *options.output, err);
 }
