@@ -21,22 +21,31 @@ struct StepPoint {
 };
 using Outline = std::vector<std::vector<StepPoint>>;
 
-// The contours of the filled paths of an SVG document, in plotter steps.
+// The contours of the filled paths of an SVG document, in plotter steps:
+// each an absolute "M", then "l" and relative points, closed by "z".
 Outline filled_contours(const std::string& svg) {
   Outline contours;
   for (size_t at = 0; (at = svg.find("<path fill=\"", at)) != std::string::npos; ++at) {
     const size_t d = svg.find(" d=\"", at) + 4;
     const std::string data = svg.substr(d, svg.find('"', d) - d);
     const char* p = data.c_str();
+    char op = 0;
     while (*p != '\0') {
-      const char op = *p++;
-      if (op == 'Z') continue;
+      if (*p == 'M' || *p == 'l' || *p == 'z') op = *p++;
+      if (op == 'z') continue;
       char* end = nullptr;
       const double x = std::strtod(p, &end);
       const double y = std::strtod(end, &end);
+      EXPECT_NE(end, p) << data;
+      if (end == p) return contours;
       p = end;
-      if (op == 'M') contours.emplace_back();
-      contours.back().push_back({x, y});
+      if (op == 'M') {
+        contours.emplace_back();
+        contours.back().push_back({x, y});
+      } else {
+        const StepPoint last = contours.back().back();
+        contours.back().push_back({last.x + x, last.y + y});
+      }
     }
   }
   return contours;

@@ -1,6 +1,7 @@
 #include "sinks/svg.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "base/number_text.h"
@@ -48,13 +49,61 @@ size_t outline_points(const OutlineGlyph& glyph) {
   return n;
 }
 
-// A point as the path data writes it, in tenths of a step: a glyph's
-// neighbouring points that fall on one are written once.
-struct WrittenPoint {
+// A glyph's points are written in whole tenths of a step, each after the
+// first of its contour relative to the one before ("M1200 3400l2.5 -1 ..."),
+// which halves the path data of a kanji; points that fall on the one
+// before are left out, so no error adds up along a contour.
+struct Tenths {
   long long x, y;
-  bool operator==(const WrittenPoint&) const = default;
+  bool operator==(const Tenths&) const = default;
 };
-WrittenPoint written(Point p) { return {std::llround(p.x * 10), std::llround(p.y * 10)}; }
+Tenths tenths(Point p) { return {std::llround(p.x * 10), std::llround(p.y * 10)}; }
+
+// Writes whole tenths as a decimal number ("-2.5", "40") at out; returns
+// the end of what it wrote.
+char* put_tenths(char* out, long long v) {
+  const unsigned long long magnitude = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : v;
+  if (v < 0) *out++ = '-';
+  out = std::to_chars(out, out + 20, magnitude / 10).ptr;
+  if (magnitude % 10 != 0) {
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + magnitude % 10);
+  }
+  return out;
+}
+
+void append_contour(std::string& out, const Contour& contour, const OutlinePlacement& placement, Bounds& extent) {
+  // An op and two numbers, written whole and appended at once as
+  // append_point does.
+  char text[2 + 2 * (1 + 20 + 2)];
+  Tenths first{};
+  Tenths last{};
+  for (size_t i = 0; i < contour.size(); ++i) {
+    const Point p = placement.at(contour[i]);
+    const Tenths now = tenths(p);
+    char* end = text;
+    if (i == 0) {
+      first = now;
+      *end++ = 'M';
+      end = put_tenths(end, now.x);
+      *end++ = ' ';
+      end = put_tenths(end, now.y);
+      *end++ = 'l';
+    } else if (now == last || (i + 1 == contour.size() && now == first)) {
+      continue;
+    } else {
+      if (out.back() != 'l') *end++ = ' ';
+      end = put_tenths(end, now.x - last.x);
+      *end++ = ' ';
+      end = put_tenths(end, now.y - last.y);
+    }
+    out.append(text, static_cast<size_t>(end - text));
+    extent.add(p);
+    last = now;
+  }
+  if (out.back() == 'l') out.pop_back();  // a contour of one point
+  out += 'z';
+}
 
 }  // namespace
 
@@ -165,18 +214,7 @@ bool SvgWriter::outline(const Character& c) {
     open_fill(c.style);
   }
   std::string& out = body_.text();
-  for (const Contour& contour : c.outline->contours) {
-    WrittenPoint last{};
-    for (size_t i = 0; i < contour.size(); ++i) {
-      const Point p = c.placement.at(contour[i]);
-      const WrittenPoint now = written(p);
-      if (i > 0 && now == last) continue;
-      append_point(out, i == 0 ? 'M' : 'L', p);
-      extent_.add(p);
-      last = now;
-    }
-    out += 'Z';
-  }
+  for (const Contour& contour : c.outline->contours) append_contour(out, contour, c.placement, extent_);
   path_points_ += points;
   return true;
 }
