@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "kmf_advice.h"
 #include "model/play.h"
 #include "model/plotter.h"
 #include "options.h"
@@ -46,9 +48,9 @@ std::istream* open_input(const std::string& name, std::istream& in, std::ifstrea
   return &file;
 }
 
-// Carries out the whole stream; false, with the fault told, when reading
-// strictly stopped at a faulty line.
-bool play_stream(std::istream& input, dxygl::Plotter& plotter, bool lenient, std::ostream& err) {
+// Carries out the whole stream; the faulty line where reading strictly
+// stopped (the warnings told), or none.
+std::optional<LineFault> play_stream(std::istream& input, dxygl::Plotter& plotter, bool lenient, std::ostream& err) {
   dxygl::PlayOptions options;
   int64_t warnings = 0;
   if (lenient) {
@@ -60,14 +62,20 @@ bool play_stream(std::istream& input, dxygl::Plotter& plotter, bool lenient, std
     };
   }
   const dxygl::PlayResult result = dxygl::play(*input.rdbuf(), plotter, options);
-  if (result.fault) {
-    err << PROGRAM << ": line " << result.fault->line << ": " << result.fault->message << '\n';
-    return false;
-  }
   if (warnings > WARNINGS_SHOWN) {
     err << PROGRAM << ": warning: " << warnings - WARNINGS_SHOWN << " more faulty lines skipped\n";
   }
-  return true;
+  return result.fault;
+}
+
+int faulty_stream(const LineFault& fault, std::ostream& err) {
+  err << PROGRAM << ": line " << fault.line << ": " << fault.message << '\n';
+  return EXIT_FAILED;
+}
+
+void warn_off_paper(const dxygl::Sheet& paper, const dxygl::Statistics& stats, std::ostream& err) {
+  const std::string off = dxygl::overrun_text(paper, stats.ink);
+  if (!off.empty()) err << PROGRAM << ": warning: " << off << '\n';
 }
 
 int lost_picture(std::ostream& err) {
@@ -102,28 +110,40 @@ int write_picture_to_file(dxygl::SvgWriter& svg, const std::string& name, std::o
 
 // Reads the stream, then writes the figures and the picture that options
 // ask for.
-int preview(const ViewOptions& options, std::istream& input, std::ostream& out, std::ostream& err) {
+int preview(const ViewOptions& options, const RunEnvironment& environment, std::istream& input, std::ostream& out,
+            std::ostream& err) {
   // No picture for --check, nor for --stats unless an output is named.
   const bool picture = !options.check && (!options.stats || options.output.has_value());
   const bool svg_to_stdout = picture && (!options.output || *options.output == "-");
   std::unique_ptr<dxygl::SvgWriter> svg;
   dxygl::StatisticsSink statistics;
   dxygl::FanOut sinks;
-  if (options.stats) sinks.add(statistics);
+  // The figures also measure the drawing for the paper.
+  if (options.stats || options.svg.paper) sinks.add(statistics);
   if (picture) sinks.add(*(svg = std::make_unique<dxygl::SvgWriter>(options.svg)));
   dxygl::Plotter plotter(sinks.feed(), dxygl::first_holder(options.pen_table));
-  if (!play_stream(input, plotter, options.lenient, err)) return EXIT_FAILED;
-
+  // The glyphs decide the picture and what the figures count as drawn.
+  LazyKanjiFont kanji(environment.find_kanji_font, err);
+  if (picture || options.stats) plotter.use_outline_font(&kanji);
+  const std::optional<LineFault> fault = play_stream(input, plotter, options.lenient, err);
+  if (fault && fault->kmf_metafile) {
+    err << PROGRAM << ": " << kmf_advice(options.input, options.output) << '\n';
+    return EXIT_FAILED;
+  }
+  // The figures of what was read, up to a fault too.
   if (options.stats) {
     write_statistics(svg_to_stdout ? err : out, statistics.statistics(), options.speeds, options.svg.paper);
   }
+  if (fault) return faulty_stream(*fault, err);
+  if (options.svg.paper) warn_off_paper(*options.svg.paper, statistics.statistics(), err);
   if (!svg) return EXIT_OK;
   return svg_to_stdout ? write_picture_to_stdout(*svg, out, err) : write_picture_to_file(*svg, *options.output, err);
 }
 
 }  // namespace
 
-int run_dxyview(int argc, const char* const argv[], std::istream& in, std::ostream& out, std::ostream& err) {
+int run_dxyview(int argc, const char* const argv[], std::istream& in, std::ostream& out, std::ostream& err,
+                const RunEnvironment& environment) {
   ViewOptions options;
   std::string error;
   if (!parse_options(argc, argv, options, error)) return usage_error(error, err);
@@ -134,7 +154,7 @@ int run_dxyview(int argc, const char* const argv[], std::istream& in, std::ostre
   std::ifstream file;
   std::istream* input = open_input(options.input, in, file, err);
   if (input == nullptr) return EXIT_FAILED;
-  return preview(options, *input, out, err);
+  return preview(options, environment, *input, out, err);
 }
 
 }  // namespace dxyview

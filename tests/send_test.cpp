@@ -71,7 +71,7 @@ TEST(Send, AStreamTheStrictReaderRefusesIsNotSent) {
   const Case cases[] = {
       {"M1,2\r\nZ9\r\n", "line 2: unknown command \"Z\""},
       {"M1,2\r\nD1,x\r\n", "line 2: malformed D command: unexpected \"x\" at byte 4"},
-      {"^IN\r\nM1,2", "line 2: last line not ended by CR LF"},
+      {"^IN\r\nM1,2", "line 2: the stream is cut off in the middle of a command (no CR LF)"},
       {"^IN\r\nJ9\r\n", "line 2: malformed J command: pen holder 9 out of range 0 to 8"},
   };
   for (const Case& c : cases) {

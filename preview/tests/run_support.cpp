@@ -7,7 +7,7 @@
 
 namespace dxyview::test {
 
-RunResult run(std::vector<std::string> args, const std::string& input) {
+RunResult run(std::vector<std::string> args, const std::string& input, const RunEnvironment& environment) {
   args.insert(args.begin(), "dxyview");
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
@@ -16,7 +16,7 @@ RunResult run(std::vector<std::string> args, const std::string& input) {
   std::ostringstream out;
   std::ostringstream err;
   RunResult result;
-  result.status = run_dxyview(static_cast<int>(args.size()), argv.data(), in, out, err);
+  result.status = run_dxyview(static_cast<int>(args.size()), argv.data(), in, out, err, environment);
   result.out = out.str();
   result.err = err.str();
   return result;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "run.h"
 #include "test_streams.h"
 
 namespace dxyview::test {
@@ -20,8 +21,8 @@ struct RunResult {
 };
 
 // Runs dxyview with the arguments after the program name and input on its
-// standard input.
-RunResult run(std::vector<std::string> args, const std::string& input = "");
+// standard input; with the machine's Japanese font unless told otherwise.
+RunResult run(std::vector<std::string> args, const std::string& input = "", const RunEnvironment& environment = {});
 
 // The path data ("d" attributes) of an SVG document, in document order.
 std::vector<std::string> path_data(const std::string& svg);

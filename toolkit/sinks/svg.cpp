@@ -1,6 +1,8 @@
 #include "sinks/svg.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "base/number_text.h"
 #include "base/units.h"
@@ -14,6 +16,11 @@ constexpr std::string_view TRAVEL_COLOUR = "#ff8000";
 constexpr std::string_view SHEET_COLOUR = "#ffffff";
 // The sheet of an empty drawing, around the origin.
 constexpr double EMPTY_SHEET_MM = 10;
+
+// A dot is drawn as a stroke this far either side of its point: every
+// viewer gives that its round caps, a disc of the pen's width, while some
+// leave out the caps of a stroke of no length.
+constexpr double DOT_HALF_STEPS = 0.5;
 
 void append_mm(std::string& out, double mm) { append_number(out, mm, 3); }
 // A tenth of a step is 2.5 micrometres, far below what a pen shows.
@@ -33,6 +40,70 @@ void append_point(std::string& out, char op, Point p) {
 }
 
 bool same_point(Point a, Point b) { return a.x == b.x && a.y == b.y; }
+
+bool has_ink(const InkStyle& style) { return style.holder > 0 && style.holder <= MAX_HOLDER; }
+
+size_t outline_points(const OutlineGlyph& glyph) {
+  size_t n = 0;
+  for (const Contour& contour : glyph.contours) n += contour.size();
+  return n;
+}
+
+// A glyph's points are written in whole tenths of a step, each after the
+// first of its contour relative to the one before ("M1200 3400l2.5 -1 ..."),
+// which halves the path data of a kanji; points that fall on the one
+// before are left out, so no error adds up along a contour.
+struct Tenths {
+  long long x, y;
+  bool operator==(const Tenths&) const = default;
+};
+Tenths tenths(Point p) { return {std::llround(p.x * 10), std::llround(p.y * 10)}; }
+
+// Writes whole tenths as a decimal number ("-2.5", "40") at out; returns
+// the end of what it wrote.
+char* put_tenths(char* out, long long v) {
+  const unsigned long long magnitude = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : v;
+  if (v < 0) *out++ = '-';
+  out = std::to_chars(out, out + 20, magnitude / 10).ptr;
+  if (magnitude % 10 != 0) {
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + magnitude % 10);
+  }
+  return out;
+}
+
+void append_contour(std::string& out, const Contour& contour, const OutlinePlacement& placement, Bounds& extent) {
+  // An op and two numbers, written whole and appended at once as
+  // append_point does.
+  char text[2 + 2 * (1 + 20 + 2)];
+  Tenths first{};
+  Tenths last{};
+  for (size_t i = 0; i < contour.size(); ++i) {
+    const Point p = placement.at(contour[i]);
+    const Tenths now = tenths(p);
+    char* end = text;
+    if (i == 0) {
+      first = now;
+      *end++ = 'M';
+      end = put_tenths(end, now.x);
+      *end++ = ' ';
+      end = put_tenths(end, now.y);
+      *end++ = 'l';
+    } else if (now == last || (i + 1 == contour.size() && now == first)) {
+      continue;
+    } else {
+      if (out.back() != 'l') *end++ = ' ';
+      end = put_tenths(end, now.x - last.x);
+      *end++ = ' ';
+      end = put_tenths(end, now.y - last.y);
+    }
+    out.append(text, static_cast<size_t>(end - text));
+    extent.add(p);
+    last = now;
+  }
+  if (out.back() == 'l') out.pop_back();  // a contour of one point
+  out += 'z';
+}
 
 }  // namespace
 
@@ -55,9 +126,21 @@ void SvgWriter::open_path(const InkStyle& style) {
   }
   out += "\" d=\"";
   path_open_ = true;
+  kind_ = PathKind::stroke;
   style_ = style;
   path_points_ = 0;
   extent_half_width_ = std::max(extent_half_width_, ink.width_mm / MM_PER_STEP / 2);
+}
+
+void SvgWriter::open_fill(const InkStyle& style) {
+  std::string& out = body_.text();
+  out += "<path fill=\"";
+  out += options_.inks[static_cast<size_t>(style.holder)].colour;
+  out += "\" d=\"";
+  path_open_ = true;
+  kind_ = PathKind::fill;
+  style_ = style;
+  path_points_ = 0;
 }
 
 void SvgWriter::close_path() {
@@ -67,12 +150,15 @@ void SvgWriter::close_path() {
   body_.settle();
 }
 
-void SvgWriter::draw(Point from, Point to, const InkStyle& style) {
-  if (style.holder <= 0 || style.holder > MAX_HOLDER) return;  // no pen, no ink
-  if (!path_open_ || !(style == style_) || path_points_ >= MAX_PATH_POINTS) {
+void SvgWriter::stroke_path(const InkStyle& style) {
+  if (!path_open_ || kind_ != PathKind::stroke || !(style == style_) || path_points_ >= MAX_PATH_POINTS) {
     close_path();
     open_path(style);
   }
+}
+
+void SvgWriter::segment(Point from, Point to, const InkStyle& style) {
+  stroke_path(style);
   std::string& out = body_.text();
   if (path_points_ == 0 || !same_point(from, last_)) {
     append_point(out, 'M', from);
@@ -85,7 +171,56 @@ void SvgWriter::draw(Point from, Point to, const InkStyle& style) {
   extent_.add(to);
 }
 
+void SvgWriter::lower() {
+  end_run();
+  run_fresh_ = true;
+}
+
+void SvgWriter::draw(Point from, Point to, const InkStyle& style) {
+  if (!has_ink(style)) return;  // no pen, no ink
+  if (run_fresh_ && same_point(from, to) && (dot_.draws == 0 || dot_.style == style)) {
+    dot_ = {from, style, dot_.draws + 1};
+    return;
+  }
+  // The pen draws on: the draws of no length before are written as any.
+  for (; dot_.draws > 0; --dot_.draws) segment(dot_.at, dot_.at, dot_.style);
+  run_fresh_ = false;
+  segment(from, to, style);
+}
+
+// The pen goes up, or down afresh: what it drew since it went down was a dot.
+void SvgWriter::end_run() {
+  run_fresh_ = false;
+  if (dot_.draws == 0) return;
+  dot_.draws = 0;
+  stroke_path(dot_.style);
+  std::string& out = body_.text();
+  append_point(out, 'M', {dot_.at.x - DOT_HALF_STEPS, dot_.at.y});
+  last_ = {dot_.at.x + DOT_HALF_STEPS, dot_.at.y};
+  append_point(out, 'L', last_);
+  path_points_ += 2;
+  extent_.add(dot_.at);
+}
+
+bool SvgWriter::outline(const Character& c) {
+  end_run();
+  if (!has_ink(c.style)) return true;
+  const size_t points = outline_points(*c.outline);
+  if (points == 0) return true;
+  // A glyph's contours share one path, so that its holes stay holes.
+  if (!path_open_ || kind_ != PathKind::fill || c.style.holder != style_.holder ||
+      (path_points_ > 0 && path_points_ + points > MAX_PATH_POINTS)) {
+    close_path();
+    open_fill(c.style);
+  }
+  std::string& out = body_.text();
+  for (const Contour& contour : c.outline->contours) append_contour(out, contour, c.placement, extent_);
+  path_points_ += points;
+  return true;
+}
+
 void SvgWriter::travel(Point from, Point to) {
+  end_run();
   if (!options_.travel || same_point(from, to)) return;
   std::string& out = travel_.text();
   if (travel_points_ >= MAX_PATH_POINTS) {
@@ -171,6 +306,7 @@ std::string travel_style() {
 }  // namespace
 
 bool SvgWriter::finish(std::ostream& out) {
+  end_run();
   close_path();
   if (body_.failed() || travel_.failed()) return false;
   if (travel_points_ > 0) {

@@ -1,6 +1,7 @@
 // Writes the sheet as SVG in real millimetres: every pen-down motion as
 // path data in plotter steps, placed by one transform that scales steps to
-// millimetres and turns the y axis downwards.
+// millimetres and turns the y axis downwards; characters of the outline
+// font as filled path data in the same steps.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,10 @@ class SvgWriter : public MotionSink<SvgWriter> {
  public:
   explicit SvgWriter(SvgOptions options);
 
+  void lower();
   void draw(Point from, Point to, const InkStyle& style);
   void travel(Point from, Point to);
+  bool outline(const Character& c);
 
   // Writes the whole document; the sheet needs the drawing's extent, so
   // nothing is written before the last command has been carried out.
@@ -41,8 +44,16 @@ class SvgWriter : public MotionSink<SvgWriter> {
     double left, bottom, width, height;
   };
 
+  // Stroked paths carry the pen's line; filled ones the glyphs of the
+  // outline font, in the pen's ink.
+  enum class PathKind : uint8_t { stroke, fill };
+
   void open_path(const InkStyle& style);
+  void open_fill(const InkStyle& style);
   void close_path();
+  void stroke_path(const InkStyle& style);
+  void segment(Point from, Point to, const InkStyle& style);
+  void end_run();
   SheetBox sheet_box() const;
 
   // Path data is split into elements of at most this many points.
@@ -52,10 +63,19 @@ class SvgWriter : public MotionSink<SvgWriter> {
   SpillText body_;
   SpillText travel_;
   bool path_open_ = false;
+  PathKind kind_ = PathKind::stroke;
   InkStyle style_;
   Point last_;
   size_t path_points_ = 0;
   size_t travel_points_ = 0;
+  // Since the pen went down it has drawn nothing but draws of no length,
+  // all at one point with one style: a dot, unless the pen draws on.
+  bool run_fresh_ = false;
+  struct {
+    Point at;
+    InkStyle style;
+    int draws = 0;
+  } dot_;
   Bounds extent_;                 // of the points drawn, in steps
   double extent_half_width_ = 0;  // the widest pen's half width, in steps
 };
