@@ -227,7 +227,15 @@ std::string ResumeState::preamble(const char* begin, const char* end) const {
   // initialisation sends one), and the settings that differ from what
   // initialising gives.
   if (!scale_.empty()) put_line(out, scale_.view());
-  put_line(out, !pen_.empty() ? std::string(pen_.view()) : "J" + std::to_string(first_holder_));
+  if (!pen_.empty()) {
+    put_line(out, pen_.view());
+  } else {
+    // Appended, not "J" + ...: GCC 12 at -O3 takes that for an overlapping
+    // copy (a false -Wrestrict).
+    std::string pen_line = "J";
+    pen_line += std::to_string(first_holder_);
+    put_line(out, pen_line);
+  }
   const auto put_unless = [&out](const KeptLine& line, std::string_view initial) {
     if (!line.empty() && line.view() != initial) put_line(out, line.view());
   };
