@@ -180,8 +180,9 @@ class OutputChannel {
 
   // Large enough that writing a file costs little more than its bytes.
   static constexpr size_t FILE_BUFFER_SIZE = 1024 * 1024;
-  // Lines held back stay in the buffer's first bytes, which the cache
-  // keeps, as a stream sent nowhere stays in them.
+  // Lines held back stay in the buffer's first bytes: few enough for the
+  // processor's cache to keep, as it keeps a stream sent nowhere, and
+  // enough that passing them on, once per window, costs next to nothing.
   static constexpr size_t HOLD_BACK_WINDOW = 64 * 1024;
 
   OutputKind output_kind_ = OUT_NUL;
