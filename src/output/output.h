@@ -147,9 +147,9 @@ class OutputChannel {
 
   // Stop requests, counted by the caller's signal handler (null: none).
   // From the first on, no further line is begun: the line being sent is
-  // completed and the rest dropped.  From the second on, a write that a
-  // signal interrupts is abandoned instead of resumed, so a device that
-  // takes nothing cannot hold the program.
+  // completed and the rest dropped.  From the second on, a write or a wait
+  // for transmission is abandoned instead of resumed (also one about to
+  // begin), so a device that takes nothing cannot hold the program.
   void set_stop_requests(const volatile sig_atomic_t* requests) {
     stop_requests_ = requests != nullptr ? requests : &NO_STOP_REQUESTS;
   }
@@ -180,11 +180,14 @@ class OutputChannel {
   }
   void deliver_lines(size_t size, int64_t lines, bool any_kind) {
     if (sink_ == Sink::held_back) {
-      // Most lines held back need no more than their count.  Those made
-      // after a stop request are counted too: they were never to be sent,
-      // and the run ends after the record.
-      if ((!any_kind || (lines == 1 && !may_set_state(active_[buffered_]))) &&
-          lines <= hold_until_ - lines_) {
+      // Lines held back need no more than their count, and a line of any
+      // kind a look at its letter.  Those made after a stop request are
+      // counted too: they were never to be sent, and the run ends after
+      // the record.
+      if (lines <= hold_until_ - lines_ && (!any_kind || lines == 1)) {
+        if (any_kind && may_set_state(active_[buffered_])) {
+          held_->state.note_line(std::string_view(active_ + buffered_, size - 2));
+        }
         hold(size, lines);
         return;
       }
@@ -262,9 +265,10 @@ class OutputChannel {
 
   // Large enough that writing a file costs little more than its bytes.
   static constexpr size_t FILE_BUFFER_SIZE = 1024 * 1024;
-  // Lines held back stay in the buffer's first bytes, which the cache
-  // keeps, as a stream sent nowhere stays in them.
-  static constexpr size_t HOLD_BACK_WINDOW = 16 * 1024;
+  // Lines held back stay in the buffer's first bytes: few enough for the
+  // processor's cache to keep, as it keeps a stream sent nowhere, and
+  // enough that passing them on, once per window, costs next to nothing.
+  static constexpr size_t HOLD_BACK_WINDOW = 64 * 1024;
 
   std::atomic<int64_t> sent_bytes_{0};
   std::atomic<int64_t> sent_lines_{0};

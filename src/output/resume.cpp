@@ -136,13 +136,13 @@ void follow_line(PenPlace& place, std::string_view line) {
   switch (line[0]) {
     case 'M':
     case 'D':
-      if (last_point(args, x, y)) place = PenPlace{x, y, {}, 0, 0, line[0] == 'D'};
+      if (last_point(args, x, y)) place.set(x, y, line[0] == 'D');
       return;
     case 'C':
-      if (circle_end(args, x, y)) place = PenPlace{x, y, {}, 0, 0, false};
+      if (circle_end(args, x, y)) place.set(x, y, false);
       return;
     case 'H':
-      place = PenPlace{};
+      place.set(0, 0, false);
       return;
     case 'R': {
       int64_t* axis[2] = {place.blanks.empty() ? &place.x : &place.after_x,
@@ -166,21 +166,38 @@ void follow_line(PenPlace& place, std::string_view line) {
   }
 }
 
-PenPlace place_after(const PenPlace& from, const char* begin, const char* end) {
-  // Back to the last line that places the pen outright; what came before
-  // it no longer counts.
-  const char* first = begin;
+const char* last_placing_line(const char* begin, const char* end) {
   for (const char* line_end = end; line_end != begin;) {
     const char* start = line_start(begin, line_end - 2);
-    if (start != line_end - 2 && sets_place(*start)) {
-      first = start;
-      break;
-    }
+    if (start != line_end - 2 && sets_place(*start)) return start;
     line_end = start;
   }
-  PenPlace place = from;
-  for_each_line(first, end, [&place](std::string_view line) { follow_line(place, line); });
-  return place;
+  return nullptr;
+}
+
+void follow_lines(PenPlace& place, const char* begin, const char* end) {
+  // What came before the last line that places the pen outright no longer
+  // counts.
+  const char* last = last_placing_line(begin, end);
+  for_each_line(last != nullptr ? last : begin, end, [&place](std::string_view line) { follow_line(place, line); });
+}
+
+void ResumeState::pass(const char* begin, const char* end) {
+  // The lines are kept, not read, from the last that places the pen on:
+  // mostly that line alone.
+  const char* last = last_placing_line(begin, end);
+  if (last != nullptr) {
+    passed_.assign(last, end);
+    return;
+  }
+  const auto size = static_cast<size_t>(end - begin);
+  if (passed_.size() + size > PASSED_LIMIT) {
+    follow_lines(place_, passed_.data(), passed_.data() + passed_.size());
+    passed_.clear();
+    follow_lines(place_, begin, end);
+    return;
+  }
+  passed_.append(begin, size);
 }
 
 void ResumeState::note_line(std::string_view line) {
@@ -243,7 +260,10 @@ std::string ResumeState::preamble(const char* begin, const char* end) const {
   put_unless(char_size_, "S3.00");
   put_unless(direction_, "Q0");
   if (slant_.view() != "^SL") put_unless(slant_, "^SL0");
-  put_place(out, place_after(place_, begin, end));
+  PenPlace place = place_;
+  follow_lines(place, passed_.data(), passed_.data() + passed_.size());
+  follow_lines(place, begin, end);
+  put_place(out, place);
   return out;
 }
 

@@ -5,10 +5,11 @@
 //
 // The lines held back are followed cheaply, without reading every one: the
 // kept settings come from the few lines that can set them, which the channel
-// shows one by one (note), and the pen's place from the last of the lines
-// still in the channel's window, read backward to the last one that places
-// the pen outright (a move, a draw, a circle or the home command); older
-// lines are folded in only when they leave the window (pass).
+// shows one by one (note), and the pen's place from the last lines only.
+// When lines leave the channel's window (pass), those from the last that
+// places the pen outright (a move, a draw, a circle or the home command) are
+// kept as they are, mostly that one line; they are read when the preamble
+// is made, with the lines still in the window.
 #pragma once
 
 #include <array>
@@ -34,14 +35,24 @@ struct PenPlace {
   int64_t after_y = 0;
   bool down = false;
 
+  // Placed outright at (x, y); the blanks keep their room.
+  void set(int64_t to_x, int64_t to_y, bool pen_down) {
+    x = to_x;
+    y = to_y;
+    blanks.clear();
+    after_x = 0;
+    after_y = 0;
+    down = pen_down;
+  }
   bool operator==(const PenPlace&) const = default;
 };
 
 // Follows one command line (without its CR LF).
 void follow_line(PenPlace& place, std::string_view line);
 
-// The place after [begin, end), whole lines, starting from from.
-PenPlace place_after(const PenPlace& from, const char* begin, const char* end);
+// Follows the whole lines [begin, end): in effect only those from the last
+// that places the pen outright.
+void follow_lines(PenPlace& place, const char* begin, const char* end);
 
 // A command line that sets what the plotter keeps, copied without an
 // allocation: the longest the converter sends is a size command,
@@ -78,7 +89,7 @@ class ResumeState {
   // One such line, without its CR LF.
   void note_line(std::string_view line);
   // Lines that leave the window, after every line noted among them.
-  void pass(const char* begin, const char* end) { place_ = place_after(place_, begin, end); }
+  void pass(const char* begin, const char* end);
 
   // The preamble for the state after the lines passed and [begin, end).
   std::string preamble(const char* begin, const char* end) const;
@@ -92,7 +103,12 @@ class ResumeState {
   KeptLine char_size_;
   KeptLine direction_;
   KeptLine slant_;
-  PenPlace place_;  // after the lines passed
+  // Where the lines passed leave the pen: place_, then passed_ followed.
+  // Lines passed without one that places the pen outright are kept up to
+  // PASSED_LIMIT bytes, then followed.
+  static constexpr size_t PASSED_LIMIT = 64 * 1024;
+  PenPlace place_;
+  std::string passed_;
 };
 
 }  // namespace kmf2pl
