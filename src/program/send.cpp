@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "output/output.h"
 #include "conversion/settings.h"
 #include "output/stream_lines.h"
+#include "program/progress.h"
 #include "program/where_stopped.h"
 
 namespace kmf2pl {
@@ -157,6 +159,23 @@ bool report_end(std::FILE* err, const OutputChannel& out, bool interrupted, bool
   return true;
 }
 
+// The bytes of the stream's first lines command lines, read from the file
+// without moving its offset; the whole file when it has fewer.
+int64_t bytes_of_first_lines(int fd, int64_t lines) {
+  std::vector<char> block(64 * 1024);
+  int64_t offset = 0;
+  char last = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd, block.data(), block.size(), offset);
+    if (n <= 0) return offset;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (block[i] == '\n' && last == '\r' && --lines < 0) return offset + i + 1;
+      last = block[i];
+    }
+    offset += n;
+  }
+}
+
 int send_and_report(OutputChannel& out, int stream_fd, const CommandLine& command, const RunEnvironment& env,
                     const char* program) {
   std::FILE* err = env.err;
@@ -165,11 +184,21 @@ int send_and_report(OutputChannel& out, int stream_fd, const CommandLine& comman
   // in the holder.
   if (command.options.resume_after) out.hold_back(resume_after, Settings{}.pen_table[WHITE]);
   out.set_stop_requests(env.stop_requests);
+  // The progress line, as for a conversion: the stream's bytes are known
+  // from the file.
+  struct stat status;
+  const bool show_progress = env.progress_allowed && !env.quiet && out.is_device() && ::fstat(stream_fd, &status) == 0;
+  Progress progress(err, show_progress, show_progress ? static_cast<int64_t>(status.st_size) : -1, Progress::Clock::now());
+  if (show_progress && resume_after != 0) progress.skip(bytes_of_first_lines(stream_fd, resume_after - 1), 0);
+  std::optional<ProgressTicker> ticker;
+  if (progress.enabled()) ticker.emplace(progress, [&out] { return out.sent(); }, ::fileno(err));
   const Reading reading = send_lines(out, stream_fd);
   const bool interrupted = env.stop_requests != nullptr && *env.stop_requests != 0;
   if (interrupted || reading.error != 0 || reading.unended_line) out.lift_pen();
   const bool held_back = out.holding_back();
   const bool written = out.close_output();
+  ticker.reset();
+  progress.finish(out.sent(), Progress::Clock::now());
   if (!report_end(err, out, interrupted, written, reading, command)) {
     if (!held_back || out.lines_sent() >= resume_after) return EXIT_OK;
     put(err, resume_past_end(resume_after, out.lines_sent()));
