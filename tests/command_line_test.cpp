@@ -138,7 +138,9 @@ TEST(LongOptions, HandshakeValues) {
     EXPECT_EQ(line.options.handshake.answer_timeout_ms, c.settings.answer_timeout_ms);
   }
   // The command that goes on after a stop repeats them.
-  const CommandLine line = parsed({"in", "--handshake=query", "out", "--block=64", "-W0.5", "--resume=3"});
+  // (The line points into the arguments: they must outlive it.)
+  const std::vector<std::string> args{"in", "--handshake=query", "out", "--block=64", "-W0.5", "--resume=3"};
+  const CommandLine line = parsed(args);
   EXPECT_EQ(strings(line.carried), (std::vector<std::string>{"in", "--handshake=query", "out", "--block=64", "-W0.5"}));
   EXPECT_EQ(seconds_text(5000), "5 s");
   EXPECT_EQ(seconds_text(250), "0.25 s");
