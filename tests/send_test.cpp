@@ -105,7 +105,7 @@ TEST(Send, FaultsOfTheCommandLineAreNamedAndNothingIsSent) {
        test::cat("kmf2pl: --send: cannot open the output ", dir.file("no/such/folder"), " (No such file or directory)\n")},
       {{"--send", stream, out, "--handshake=query"},
        test::cat("kmf2pl: --handshake=query: ", out, " is not a serial device\n")},
-      {{"--send", stream, out, "--block=10"}, "kmf2pl: --block needs --handshake=query\n"},
+      {{"--send", stream, out, "--block=100"}, "kmf2pl: --block needs --handshake=query\n"},
       {{"--send", stream, out, "--resume=3"}, "kmf2pl: --resume=3: the stream has only 2 command lines\n"},
   };
   for (const Case& c : cases) {

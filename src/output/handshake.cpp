@@ -72,7 +72,10 @@ std::string_view handshake_name(Handshake mode) {
 
 bool parse_block_size(std::string_view text, size_t& bytes) {
   int64_t value = 0;
-  if (!parse_digits(text, 7, value) || value < 1 || value > static_cast<int64_t>(MAX_BLOCK)) return false;
+  if (!parse_digits(text, 7, value) || value < static_cast<int64_t>(MIN_BLOCK) ||
+      value > static_cast<int64_t>(MAX_BLOCK)) {
+    return false;
+  }
   bytes = static_cast<size_t>(value);
   return true;
 }
@@ -188,7 +191,10 @@ AnswerReader::Take AnswerReader::end_of_line() {
 }
 
 QueryPacer::QueryPacer(int fd, const HandshakeSettings& settings, std::string device)
-    : fd_(fd), settings_(settings), device_(std::move(device)) {}
+    : fd_(fd), settings_(settings), device_(std::move(device)) {
+  // A smaller block could never take a piece (see MIN_ROOM).
+  settings_.block = std::max<size_t>(settings_.block, MIN_ROOM);
+}
 
 size_t QueryPacer::block_size(const char* data, size_t size) const {
   if (size <= room_) return size;

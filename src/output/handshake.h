@@ -43,6 +43,7 @@ struct HandshakeSettings {
 };
 
 // --block and --handshake-timeout values: false for one that will not do.
+inline constexpr size_t MIN_BLOCK = 16;
 inline constexpr size_t MAX_BLOCK = 1024 * 1024;
 inline constexpr int32_t MIN_ANSWER_TIMEOUT_MS = 100;
 inline constexpr int32_t MAX_ANSWER_TIMEOUT_MS = 3600 * 1000;

@@ -43,7 +43,8 @@ bool apply_handshake(RunOptions& options, std::optional<std::string_view> value,
 
 bool apply_block(RunOptions& options, std::optional<std::string_view> value, std::string& error) {
   if (!parse_block_size(*value, options.handshake.block)) {
-    error = "--block=" + std::string(*value) + ": not a block size in bytes (1 to " + std::to_string(MAX_BLOCK) + ")";
+    error = "--block=" + std::string(*value) + ": not a block size in bytes (" + std::to_string(MIN_BLOCK) + " to " +
+            std::to_string(MAX_BLOCK) + ")";
     return false;
   }
   options.block_given = true;
