@@ -6,7 +6,11 @@
 namespace dxygl {
 namespace {
 
-double distance(PenPoint a, PenPoint b) { return std::hypot(b.x - a.x, b.y - a.y); }
+double distance(PenPoint a, PenPoint b) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
 
 // h:mm:ss of a time in seconds, rounded to the second.
 std::string clock_time(double seconds) {
@@ -36,13 +40,10 @@ void StreamMeter::lowered() { ++figures_.lowerings; }
 void StreamMeter::drew(PenPoint from, PenPoint to, const InkStyle&) { figures_.down_steps += distance(from, to); }
 
 void StreamMeter::circled(const CommandLine& circle, const InkStyle&) {
+  // The chords are of one length: 2 r sin(sweep / 2 chords) each.
   const CircleChords chords(circle.numbers.data(), circle.numbers.size());
-  PenPoint at = chords.first();
-  for (int i = 1; i <= chords.chords(); ++i) {
-    const PenPoint next = chords.point(i);
-    figures_.down_steps += distance(at, next);
-    at = next;
-  }
+  figures_.down_steps += chords.chords() * 2 * std::abs(chords.radius()) *
+                         std::abs(std::sin(chords.sweep_radians() / (2 * chords.chords())));
 }
 
 std::string describe_savings(const Savings& s, const PlotterSpeeds& speeds) {

@@ -174,10 +174,29 @@ void StreamOptimiser::draw_batch() {
   batch_.clear();
 }
 
-void StreamOptimiser::draw_group(const std::vector<uint32_t>& group) {
-  for (const Visit& v : order_items(batch_.items, group, emitter_.position(), options_.tour)) {
-    emitter_.draw(batch_, batch_.items[v.item], v.reversed);
+uint32_t StreamOptimiser::look_of(const Item& item) {
+  const bool prints = item.has(item_flag::PRINTS);
+  std::vector<uint32_t>& cache = looks_[prints ? 1 : 0];
+  if (cache.size() <= item.attributes) cache.resize(item.attributes + 1, UINT32_MAX);
+  uint32_t& look = cache[item.attributes];
+  if (look == UINT32_MAX) {
+    AttributeSet needs = tables_.attributes[item.attributes];
+    needs.pen = 0;
+    if (!prints) {
+      needs.char_size = needs.slant = UINT32_MAX;
+      needs.direction = INT32_MIN;
+    }
+    look = tables_.attributes.id(needs);
   }
+  return look;
+}
+
+void StreamOptimiser::draw_group(const std::vector<uint32_t>& group) {
+  std::vector<ToOrder> to_order;
+  to_order.reserve(group.size());
+  for (uint32_t i : group) to_order.push_back({i, look_of(batch_.items[i])});
+  const auto visits = order_items(batch_.items, to_order, tables_.attributes, emitter_.position(), options_.tour);
+  for (const Visit& v : visits) emitter_.draw(batch_, batch_.items[v.item], v.reversed);
 }
 
 void StreamOptimiser::draw_stretch(size_t lo, size_t hi) {

@@ -80,6 +80,7 @@ class StreamOptimiser {
   void draw_batch();
   void draw_stretch(size_t lo, size_t hi);
   void draw_group(const std::vector<uint32_t>& group);
+  uint32_t look_of(const Item& item);
   bool over_budget();
 
   OptimiseOptions options_;
@@ -89,6 +90,8 @@ class StreamOptimiser {
   MeteredSink sink_;
   Emitter emitter_;
   StreamMeter read_meter_;
+  // The look of each attribute set (ToOrder), for strokes and for prints.
+  std::vector<uint32_t> looks_[2];
   std::string partial_;  // feed(): a line not yet ended
   int64_t line_number_ = 0;
   int64_t batch_first_line_ = 1;

@@ -38,6 +38,8 @@ PenPoint CircleChords::point(int i) const {
   return {cx_ + radius_ * c, cy_ + radius_ * s};
 }
 
+double CircleChords::sweep_radians() const { return sweep_ * std::numbers::pi / 180; }
+
 int32_t quarter_turns(int32_t direction) { return ((direction % 4) + 4) % 4; }
 
 TextFrame TextFrame::of(double char_size_mm, int32_t direction, double slant) {

@@ -34,6 +34,8 @@ class CircleChords {
   PenPoint point(int i) const;
   PenPoint first() const { return point(0); }
   PenPoint last() const { return point(chords_); }
+  double radius() const { return radius_; }
+  double sweep_radians() const;
 
  private:
   double cx_, cy_, radius_, start_, sweep_;

@@ -1,24 +1,8 @@
 #include "point_tree.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace dxygl {
-namespace {
-
-uint64_t squared_distance(StepPoint p, const PointTree::Entry& e) {
-  const int64_t dx = static_cast<int64_t>(e.x) - p.x;
-  const int64_t dy = static_cast<int64_t>(e.y) - p.y;
-  return static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy);
-}
-
-// Nearer first; at the same distance, the smaller key.
-bool before(uint64_t d2, uint32_t key, uint64_t other_d2, uint32_t other_key) {
-  return d2 < other_d2 || (d2 == other_d2 && key < other_key);
-}
-
-}  // namespace
-
 PointTree::PointTree(std::vector<Entry> entries, uint32_t key_limit)
     : entries_(std::move(entries)), dead_(entries_.size(), 0), slot_of_(key_limit, NO_SLOT) {
   uint32_t size = static_cast<uint32_t>(entries_.size());
@@ -39,13 +23,15 @@ void PointTree::build(uint32_t node, uint32_t lo, uint32_t hi, uint32_t depth) {
   if (hi - lo <= LEAF_SIZE) return;
   const uint32_t mid = lo + (hi - lo) / 2;
   const bool by_x = depth % 2 == 0;
-  // A total order, so that the tree is the same whatever the sort does
-  // with equal elements.
-  auto less = [by_x](const Entry& a, const Entry& b) {
-    return by_x ? std::tie(a.x, a.y, a.key) < std::tie(b.x, b.y, b.key)
-                : std::tie(a.y, a.x, a.key) < std::tie(b.y, b.x, b.key);
-  };
-  std::nth_element(entries_.begin() + lo, entries_.begin() + mid, entries_.begin() + hi, less);
+  // A total order (keys are unique), so that the tree is the same whatever
+  // the sort does with equal elements.
+  auto by_x_first = [](const Entry& a, const Entry& b) { return a.x < b.x || (a.x == b.x && a.key < b.key); };
+  auto by_y_first = [](const Entry& a, const Entry& b) { return a.y < b.y || (a.y == b.y && a.key < b.key); };
+  if (by_x) {
+    std::nth_element(entries_.begin() + lo, entries_.begin() + mid, entries_.begin() + hi, by_x_first);
+  } else {
+    std::nth_element(entries_.begin() + lo, entries_.begin() + mid, entries_.begin() + hi, by_y_first);
+  }
   split_[node] = by_x ? entries_[mid].x : entries_[mid].y;
   build(2 * node, lo, mid, depth + 1);
   build(2 * node + 1, mid, hi, depth + 1);
@@ -87,57 +73,6 @@ void PointTree::remove(uint32_t key) {
       lo = mid;
     }
   }
-}
-
-template <typename Scan, typename Threshold>
-void PointTree::search(StepPoint p, Scan&& scan, Threshold&& threshold) {
-  if (entries_.empty()) return;
-  // Each level leaves at most one range behind on the stack.
-  Range stack[2 * 32 + 2];
-  size_t top = 0;
-  stack[top++] = {1, 0, static_cast<uint32_t>(entries_.size()), 0, 0};
-  while (top > 0) {
-    const Range r = stack[--top];
-    ++visits_;
-    if (live_[r.node] == 0 || r.bound > threshold()) continue;
-    if (r.hi - r.lo <= LEAF_SIZE) {
-      for (uint32_t slot = r.lo; slot < r.hi; ++slot) {
-        if (dead_[slot] != 0) continue;
-        ++visits_;
-        scan(entries_[slot], squared_distance(p, entries_[slot]));
-      }
-      continue;
-    }
-    const uint32_t mid = r.lo + (r.hi - r.lo) / 2;
-    const int64_t diff = static_cast<int64_t>(r.depth % 2 == 0 ? p.x : p.y) - split_[r.node];
-    const uint64_t far_bound = std::max(r.bound, static_cast<uint64_t>(diff * diff));
-    const Range low{2 * r.node, r.lo, mid, r.depth + 1, diff <= 0 ? r.bound : far_bound};
-    const Range high{2 * r.node + 1, mid, r.hi, r.depth + 1, diff <= 0 ? far_bound : r.bound};
-    // The near side is searched first.
-    if (diff <= 0) {
-      stack[top++] = high;
-      stack[top++] = low;
-    } else {
-      stack[top++] = low;
-      stack[top++] = high;
-    }
-  }
-}
-
-bool PointTree::nearest(StepPoint p, Entry& found) {
-  uint64_t best = UINT64_MAX;
-  uint32_t best_key = UINT32_MAX;
-  search(
-      p,
-      [&](const Entry& e, uint64_t d2) {
-        if (before(d2, e.key, best, best_key)) {
-          best = d2;
-          best_key = e.key;
-          found = e;
-        }
-      },
-      [&] { return best; });
-  return best_key != UINT32_MAX;
 }
 
 size_t PointTree::nearest_few(StepPoint p, uint64_t limit, Entry* found, size_t count) {

@@ -7,11 +7,15 @@
 namespace dxygl {
 namespace {
 
-// Positions this far out are no plotter's; treated as unknown, they keep the
-// step arithmetic clear of overflow.
+// Rounding for the travel stays clear of overflow within this.
 constexpr double GRID_LIMIT = 1 << 30;
+// What "M" can reach.  A position beyond (a relative move past the 16-bit
+// range, the rim of a circle near it) counts as unknown: no move of the
+// optimiser's could return to it.
+constexpr double MOVE_MIN = -32768;
+constexpr double MOVE_MAX = 32767;
 
-bool whole_step(double v) { return v == std::floor(v) && v > -GRID_LIMIT && v < GRID_LIMIT; }
+bool whole_step(double v) { return v == std::floor(v) && v >= MOVE_MIN && v <= MOVE_MAX; }
 
 int32_t nearest_step(double v) {
   if (!(v > -GRID_LIMIT)) return static_cast<int32_t>(-GRID_LIMIT);  // also NaN
@@ -150,8 +154,18 @@ void StreamParser::move(const CommandLine& c, bool relative, Batch& batch, std::
     p = relative ? PenPoint{p.x + x, p.y + y} : PenPoint{x, y};
   }
   if (!whole_step(p.x) || !whole_step(p.y)) {
-    // Relative moves that ran off every sheet: kept as they are.
-    new_barrier(batch, text, terminated);
+    // A relative move beyond what "M" can reach: a mark that starts where
+    // the pen is, for what the stream draws from there to join.
+    Item item;
+    item.kind = ItemKind::mark;
+    item.start = step_of(pen_);
+    item.data = static_cast<uint32_t>(batch.bytes.size());
+    append_line(batch.bytes, text, terminated);
+    item.size = static_cast<uint32_t>(batch.bytes.size() - item.data);
+    item.attributes = state_id();
+    batch.items.push_back(item);
+    set_pen(p);
+    anchor_if_off_grid(batch);
     return;
   }
   set_pen(p);

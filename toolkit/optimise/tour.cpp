@@ -4,14 +4,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <memory>
+#include <unordered_map>
 
 #include "point_tree.h"
 
 namespace dxygl {
 namespace {
 
-// Near points each move looks at.
-constexpr size_t CANDIDATES = 8;
+// Near end points each move looks at: each end point's nearest of other
+// items, found once before the improvement.
+constexpr size_t NEIGHBOURS = 6;
 // Or-opt moves chains of up to this many items.
 constexpr uint32_t MAX_CHAIN = 3;
 // Moves that would shift or turn round more items than this are left out:
@@ -21,6 +24,13 @@ constexpr uint32_t MAX_SPAN = 50000;
 constexpr int TRAVEL_SHIFT = 4;
 // Differences up to this many steps are measured exactly.
 constexpr int64_t COORDINATE_SPAN = int64_t{1} << 24;
+constexpr uint32_t NONE = UINT32_MAX;
+constexpr uint32_t UNKNOWN = UINT32_MAX - 1;
+// Groups up to this size find their neighbours from all the distances.
+constexpr uint32_t SMALL_GROUP = 128;
+// Links shorter than this (1/16 steps: half a millimetre) are not worth a
+// move.
+constexpr int64_t SHORT_LINK = 20 << TRAVEL_SHIFT;
 
 // The whole part of the square root of v, exact for every v below 2^62.
 uint64_t whole_root(uint64_t v) {
@@ -30,53 +40,79 @@ uint64_t whole_root(uint64_t v) {
   return r;
 }
 
-// The squared distance, in steps, below which a point may lie nearer than
-// a travel of d.
-uint64_t limit_for(int64_t d) {
-  const auto steps = static_cast<uint64_t>(d >> TRAVEL_SHIFT) + 1;
-  return steps * steps;
+// Attribute lines that going from one look to the other sends.
+int attribute_lines(const AttributeSet& a, const AttributeSet& b) {
+  int lines = (a.line_type != b.line_type ? 1 : 0) + (a.line_scale != b.line_scale ? 1 : 0);
+  // Text attributes count between two prints only: what the plotter holds
+  // when a print follows a stroke is what the last print left.
+  if (a.char_size != UINT32_MAX && b.char_size != UINT32_MAX) {
+    lines += (a.char_size != b.char_size ? 1 : 0) + (a.slant != b.slant ? 1 : 0) +
+             (a.direction != b.direction ? 1 : 0);
+  }
+  return lines;
 }
 
 class Tour {
  public:
-  Tour(const std::vector<Item>& items, const std::vector<uint32_t>& ids, StepPoint from);
+  Tour(const std::vector<Item>& items, const std::vector<ToOrder>& group, const AttributeTable& looks,
+       StepPoint from, const TourOptions& options);
 
   void nearest_neighbour();
   void improve(uint64_t budget);
-  std::vector<Visit> visits(const std::vector<uint32_t>& ids) const;
+  std::vector<Visit> visits(const std::vector<ToOrder>& group) const;
 
  private:
   StepPoint head(uint32_t i) const { return rev_[i] != 0 ? end_[i] : start_[i]; }
   StepPoint tail(uint32_t i) const { return rev_[i] != 0 ? start_[i] : end_[i]; }
-  // Where the pen comes from to the item at position k.
+  uint32_t at(int64_t k) const { return k >= 0 && k < n_ ? order_[k] : NONE; }
+  // Where the pen comes from to position k, and the item it comes from.
   StepPoint before(uint32_t k) const { return k == 0 ? from_ : tail(order_[k - 1]); }
-  // The travel from a to the item at position k; nothing past the last.
-  int64_t link(StepPoint a, uint32_t k) const { return k < n_ ? travel(a, head(order_[k])) : 0; }
+  int64_t switch_cost(uint32_t i, uint32_t j) const;
+  // From item i (NONE: the start) at p on to item j (NONE: the end) at q.
+  int64_t step(uint32_t i, StepPoint p, uint32_t j, StepPoint q) const {
+    return j == NONE ? 0 : travel(p, q) + (i == NONE ? 0 : switch_cost(i, j));
+  }
+  // What reaching position k costs now.
+  int64_t into(uint32_t k) const { return k < n_ ? step(at(int64_t{k} - 1), before(k), order_[k], head(order_[k])) : 0; }
   bool is_tail(uint32_t key) const {
     const uint32_t i = key / 2;
     return start_[i] == end_[i] || ((key & 1) != 0) != (rev_[i] != 0);
   }
   bool is_head(uint32_t key) const { return start_[key / 2] == end_[key / 2] || !is_tail(key); }
-  bool all_reversible(uint32_t from, uint32_t to);
+  uint32_t head_key(uint32_t i) const { return start_[i] == end_[i] || rev_[i] == 0 ? 2 * i : 2 * i + 1; }
+  uint32_t tail_key(uint32_t i) const { return start_[i] == end_[i] || rev_[i] != 0 ? 2 * i : 2 * i + 1; }
+  StepPoint point_of(uint32_t key) const { return (key & 1) != 0 ? end_[key / 2] : start_[key / 2]; }
+  bool all_reversible(uint32_t lo, uint32_t hi);
 
+  struct LookTrees;
+  std::unique_ptr<LookTrees> look_trees() const;
+  void take(uint32_t i, bool reversed, LookTrees* looks);
   void push(uint32_t i);
   void push_around(uint32_t lo, uint32_t hi);
+  void all_neighbours();
+  const uint32_t* neighbours(uint32_t key);
+  // The end points of other items nearest to the end point key, nearer
+  // than a travel of within; returns how many.
+  size_t near(uint32_t key, int64_t within, uint32_t* found);
   bool two_opt_after(uint32_t k);
   bool two_opt_before(uint32_t k);
   bool or_opt(uint32_t k);
-  bool insert_chain(uint32_t k, uint32_t length, bool reversed, int64_t gain_without, int64_t q);
+  bool insert_chain(uint32_t k, uint32_t length, bool reversed, int64_t q, int64_t out_gain);
   void reverse(uint32_t lo, uint32_t hi);
   void move_chain(uint32_t k, uint32_t length, int64_t q, bool reversed);
-  size_t near(StepPoint p, int64_t within, PointTree::Entry* found);
 
   uint32_t n_;
   StepPoint from_;
+  int64_t line_cost_;
+  const AttributeTable& looks_;
   std::vector<StepPoint> start_, end_;
+  std::vector<uint32_t> look_;
   std::vector<uint8_t> reversible_;
   std::vector<uint32_t> order_;  // position -> item
   std::vector<uint32_t> pos_;    // item -> position
   std::vector<uint8_t> rev_;
   PointTree tree_;
+  std::vector<uint32_t> neighbours_;  // NEIGHBOURS per key, NONE where fewer
   std::deque<uint32_t> queue_;
   std::vector<uint8_t> queued_;
   uint64_t work_ = 0;
@@ -92,15 +128,22 @@ std::vector<PointTree::Entry> end_points(const std::vector<StepPoint>& start, co
   return entries;
 }
 
-Tour::Tour(const std::vector<Item>& items, const std::vector<uint32_t>& ids, StepPoint from)
-    : n_(static_cast<uint32_t>(ids.size())), from_(from), tree_({}, 0) {
+Tour::Tour(const std::vector<Item>& items, const std::vector<ToOrder>& group, const AttributeTable& looks,
+           StepPoint from, const TourOptions& options)
+    : n_(static_cast<uint32_t>(group.size())),
+      from_(from),
+      line_cost_(int64_t{options.attribute_line_steps} << TRAVEL_SHIFT),
+      looks_(looks),
+      tree_({}, 0) {
   start_.resize(n_);
   end_.resize(n_);
+  look_.resize(n_);
   reversible_.resize(n_);
   for (uint32_t i = 0; i < n_; ++i) {
-    const Item& item = items[ids[i]];
+    const Item& item = items[group[i].item];
     start_[i] = item.start;
     end_[i] = item.end;
+    look_[i] = group[i].look;
     reversible_[i] = item.reversible() ? 1 : 0;
   }
   tree_ = PointTree(end_points(start_, end_), 2 * n_);
@@ -109,28 +152,145 @@ Tour::Tour(const std::vector<Item>& items, const std::vector<uint32_t>& ids, Ste
   rev_.assign(n_, 0);
 }
 
+int64_t Tour::switch_cost(uint32_t i, uint32_t j) const {
+  if (look_[i] == look_[j]) return 0;
+  return line_cost_ * attribute_lines(looks_[look_[i]], looks_[look_[j]]);
+}
+
+// The items of each look in a tree of their own, for the nearest of the
+// look the pen has just drawn with.  Keys: twice the item's index among its
+// look's items, plus 1 for its end.
+struct Tour::LookTrees {
+  std::vector<uint32_t> local;                // item -> index of its look
+  std::vector<uint32_t> index;                // item -> index among its look's items
+  std::vector<std::vector<uint32_t>> items;   // look -> its items
+  std::vector<PointTree> trees;
+};
+
+std::unique_ptr<Tour::LookTrees> Tour::look_trees() const {
+  auto looks = std::make_unique<LookTrees>();
+  looks->local.resize(n_);
+  looks->index.resize(n_);
+  std::unordered_map<uint32_t, uint32_t> local_of;
+  for (uint32_t i = 0; i < n_; ++i) {
+    const auto [it, inserted] = local_of.try_emplace(look_[i], static_cast<uint32_t>(looks->items.size()));
+    if (inserted) looks->items.emplace_back();
+    looks->local[i] = it->second;
+    looks->index[i] = static_cast<uint32_t>(looks->items[it->second].size());
+    looks->items[it->second].push_back(i);
+  }
+  if (looks->items.size() == 1) return nullptr;
+  for (const std::vector<uint32_t>& members : looks->items) {
+    std::vector<PointTree::Entry> entries;
+    for (uint32_t m = 0; m < members.size(); ++m) {
+      const uint32_t i = members[m];
+      entries.push_back({start_[i].x, start_[i].y, 2 * m});
+      if (end_[i] != start_[i] && reversible_[i] != 0) entries.push_back({end_[i].x, end_[i].y, 2 * m + 1});
+    }
+    looks->trees.emplace_back(std::move(entries), static_cast<uint32_t>(2 * members.size()));
+  }
+  return looks;
+}
+
+void Tour::take(uint32_t i, bool reversed, LookTrees* looks) {
+  for (uint32_t key : {2 * i, 2 * i + 1}) {
+    if (tree_.live(key)) tree_.remove(key);
+  }
+  if (looks != nullptr) {
+    PointTree& tree = looks->trees[looks->local[i]];
+    for (uint32_t key : {2 * looks->index[i], 2 * looks->index[i] + 1}) {
+      if (tree.live(key)) tree.remove(key);
+    }
+  }
+  rev_[i] = reversed ? 1 : 0;
+  pos_[i] = static_cast<uint32_t>(order_.size());
+  order_.push_back(i);
+}
+
 void Tour::nearest_neighbour() {
   // An item that must be drawn forwards cannot be entered at its end.
   for (uint32_t i = 0; i < n_; ++i) {
-    if (reversible_[i] == 0 && tree_.contains(2 * i + 1)) tree_.remove(2 * i + 1);
+    if (reversible_[i] == 0 && tree_.live(2 * i + 1)) tree_.remove(2 * i + 1);
   }
-  StepPoint at = from_;
+  const std::unique_ptr<LookTrees> looks = look_trees();
+  uint32_t last = NONE;
   PointTree::Entry next;
-  while (tree_.nearest(at, next)) {
-    const uint32_t i = next.key / 2;
-    for (uint32_t key : {2 * i, 2 * i + 1}) {
-      if (tree_.live(key)) tree_.remove(key);
+  PointTree::Entry alike;
+  while (tree_.nearest(last == NONE ? from_ : tail(last), next)) {
+    uint32_t i = next.key / 2;
+    bool reversed = (next.key & 1) != 0;
+    // One of the same look wins unless the other is nearer by more than
+    // the attribute lines cost.
+    if (looks != nullptr && last != NONE && look_[i] != look_[last]) {
+      const StepPoint at = tail(last);
+      const int64_t other = step(last, at, i, {next.x, next.y});
+      PointTree& same = looks->trees[looks->local[last]];
+      if (same.nearest(at, alike) && travel(at, {alike.x, alike.y}) <= other) {
+        i = looks->items[looks->local[last]][alike.key / 2];
+        reversed = (alike.key & 1) != 0;
+      }
     }
-    rev_[i] = (next.key & 1) != 0 ? 1 : 0;
-    pos_[i] = static_cast<uint32_t>(order_.size());
-    order_.push_back(i);
-    at = tail(i);
+    take(i, reversed, looks.get());
+    last = i;
   }
 }
 
-size_t Tour::near(StepPoint p, int64_t within, PointTree::Entry* found) {
-  ++work_;
-  return tree_.nearest_few(p, limit_for(within), found, CANDIDATES);
+// For a small group, every end point's neighbours at once, from all the
+// distances: cheaper than asking the tree for each.  Not counted as work:
+// it is bounded by the group's size, at most 4 SMALL_GROUP distances an
+// item.
+void Tour::all_neighbours() {
+  std::vector<PointTree::Entry> entries = end_points(start_, end_);
+  std::fill(neighbours_.begin(), neighbours_.end(), NONE);
+  for (const PointTree::Entry& e : entries) {
+    uint32_t* list = neighbours_.data() + size_t{e.key} * NEIGHBOURS;
+    uint64_t d2s[NEIGHBOURS];
+    size_t have = 0;
+    for (const PointTree::Entry& other : entries) {
+      if (other.key / 2 == e.key / 2) continue;
+      const uint64_t d2 = PointTree::squared_distance({e.x, e.y}, other);
+      if (have == NEIGHBOURS && !PointTree::before(d2, other.key, d2s[have - 1], list[have - 1])) continue;
+      size_t i = have < NEIGHBOURS ? have++ : have - 1;
+      while (i > 0 && PointTree::before(d2, other.key, d2s[i - 1], list[i - 1])) {
+        d2s[i] = d2s[i - 1];
+        list[i] = list[i - 1];
+        --i;
+      }
+      d2s[i] = d2;
+      list[i] = other.key;
+    }
+  }
+}
+
+// Found when first asked for: most end points never are.
+const uint32_t* Tour::neighbours(uint32_t key) {
+  uint32_t* list = neighbours_.data() + size_t{key} * NEIGHBOURS;
+  if (list[0] != UNKNOWN) return list;
+  PointTree::Entry found[NEIGHBOURS + 2];
+  const size_t count = tree_.nearest_few(point_of(key), UINT64_MAX, found, NEIGHBOURS + 2);
+  size_t kept = 0;
+  for (size_t c = 0; c < count && kept < NEIGHBOURS; ++c) {
+    if (found[c].key / 2 != key / 2) list[kept++] = found[c].key;
+  }
+  while (kept < NEIGHBOURS) list[kept++] = NONE;
+  return list;
+}
+
+size_t Tour::near(uint32_t key, int64_t within, uint32_t* found) {
+  // Compared squared: (16 d)^2 < within^2.
+  const StepPoint p = point_of(key);
+  const auto limit = static_cast<uint64_t>(within) * static_cast<uint64_t>(within);
+  const uint32_t* list = neighbours(key);
+  size_t count = 0;
+  for (size_t c = 0; c < NEIGHBOURS && list[c] != NONE; ++c) {
+    ++work_;
+    const StepPoint q = point_of(list[c]);
+    const int64_t dx = int64_t{q.x} - p.x;
+    const int64_t dy = int64_t{q.y} - p.y;
+    if ((static_cast<uint64_t>(dx * dx + dy * dy) << (2 * TRAVEL_SHIFT)) >= limit) break;
+    found[count++] = list[c];
+  }
+  return count;
 }
 
 bool Tour::all_reversible(uint32_t lo, uint32_t hi) {
@@ -164,23 +324,25 @@ void Tour::reverse(uint32_t lo, uint32_t hi) {
   }
 }
 
-// 2-opt: the pen goes from the item before position k to the tail of a
-// later item j instead, drawing k..j backwards.
+// 2-opt: from the item before position k the pen goes to the tail of a
+// later item u instead, drawing k..u backwards.
 bool Tour::two_opt_after(uint32_t k) {
-  const StepPoint a = before(k);
-  const StepPoint b = head(order_[k]);
-  const int64_t ab = travel(a, b);
-  if (ab == 0) return false;
-  PointTree::Entry found[CANDIDATES];
-  const size_t count = near(a, ab, found);
+  if (k == 0) return false;
+  const int64_t now_k = into(k);
+  if (now_k < SHORT_LINK) return false;
+  const uint32_t prev = order_[k - 1];
+  const StepPoint a = tail(prev);
+  const uint32_t first = order_[k];
+  uint32_t found[NEIGHBOURS];
+  const size_t count = near(tail_key(prev), now_k, found);
   for (size_t c = 0; c < count; ++c) {
-    ++work_;
-    const uint32_t u = found[c].key / 2;
+    const uint32_t u = found[c] / 2;
     const uint32_t j = pos_[u];
-    if (j < k || j - k >= MAX_SPAN || !is_tail(found[c].key)) continue;
-    const StepPoint t = tail(u);
-    const int64_t gain = ab + link(t, j + 1) - travel(a, t) - link(b, j + 1);
-    if (gain > 0 && all_reversible(k, j)) {
+    if (j < k || j - k >= MAX_SPAN || !is_tail(found[c])) continue;
+    const uint32_t after = at(int64_t{j} + 1);
+    const int64_t now = now_k + into(j + 1);
+    const int64_t then = step(prev, a, u, tail(u)) + (after == NONE ? 0 : step(first, head(first), after, head(after)));
+    if (then < now && all_reversible(k, j)) {
       reverse(k, j);
       push_around(k, j);
       return true;
@@ -189,25 +351,23 @@ bool Tour::two_opt_after(uint32_t k) {
   return false;
 }
 
-// 2-opt the other way round: the head of an earlier item j comes to lie
-// before position k, drawing j..k-1 backwards.
+// 2-opt the other way round: the head of an earlier item u comes to lie
+// before position k, drawing u..k-1 backwards.
 bool Tour::two_opt_before(uint32_t k) {
-  if (k == 0) return false;
-  const StepPoint a = tail(order_[k - 1]);
-  const StepPoint b = head(order_[k]);
-  const int64_t ab = travel(a, b);
-  if (ab == 0) return false;
-  PointTree::Entry found[CANDIDATES];
-  const size_t count = near(b, ab, found);
+  if (k == 0 || k >= n_) return false;
+  const int64_t now_k = into(k);
+  if (now_k < SHORT_LINK) return false;
+  const uint32_t last = order_[k - 1];
+  const uint32_t next = order_[k];
+  uint32_t found[NEIGHBOURS];
+  const size_t count = near(head_key(next), now_k, found);
   for (size_t c = 0; c < count; ++c) {
-    ++work_;
-    const uint32_t u = found[c].key / 2;
+    const uint32_t u = found[c] / 2;
     const uint32_t j = pos_[u];
-    if (j >= k || k - j > MAX_SPAN || !is_head(found[c].key)) continue;
-    const StepPoint e = before(j);
-    const StepPoint h = head(u);
-    const int64_t gain = travel(e, h) + ab - travel(e, a) - travel(h, b);
-    if (gain > 0 && all_reversible(j, k - 1)) {
+    if (j >= k || k - j > MAX_SPAN || !is_head(found[c])) continue;
+    const int64_t now = into(j) + now_k;
+    const int64_t then = step(at(int64_t{j} - 1), before(j), last, tail(last)) + step(u, head(u), next, head(next));
+    if (then < now && all_reversible(j, k - 1)) {
       reverse(j, k - 1);
       push_around(j, k - 1);
       return true;
@@ -218,9 +378,9 @@ bool Tour::two_opt_before(uint32_t k) {
 
 void Tour::move_chain(uint32_t k, uint32_t length, int64_t q, bool reversed) {
   uint32_t lo = 0;
-  uint32_t hi = 0;  // the range that moved, hi included
+  uint32_t hi = 0;     // the range that moved, hi included
   uint32_t first = 0;  // where the chain now starts
-  if (q < static_cast<int64_t>(k)) {
+  if (q < int64_t{k}) {
     lo = static_cast<uint32_t>(q + 1);
     hi = k + length - 1;
     first = lo;
@@ -237,59 +397,56 @@ void Tour::move_chain(uint32_t k, uint32_t length, int64_t q, bool reversed) {
 }
 
 // Or-opt: puts the chain k..k+length-1 between the items at q and q + 1
-// (q = -1: first), backwards if reversed, when that saves more than
-// gain_without, the travel saved by taking it out.
-bool Tour::insert_chain(uint32_t k, uint32_t length, bool reversed, int64_t gain_without, int64_t q) {
-  if (q >= static_cast<int64_t>(k) - 1 && q <= static_cast<int64_t>(k + length - 1)) return false;
-  const uint32_t span = q < k ? k + length - static_cast<uint32_t>(q + 1) : static_cast<uint32_t>(q) + 1 - k;
+// (q = -1: first), backwards if reversed, when that saves more than taking
+// it out gains (out_gain).
+bool Tour::insert_chain(uint32_t k, uint32_t length, bool reversed, int64_t q, int64_t out_gain) {
+  if (q >= int64_t{k} - 1 && q <= int64_t{k + length - 1}) return false;
+  const int64_t span = q < int64_t{k} ? int64_t{k + length} - (q + 1) : q + 1 - int64_t{k};
   if (span > MAX_SPAN) return false;
   ++work_;
-  const StepPoint x = reversed ? tail(order_[k + length - 1]) : head(order_[k]);
-  const StepPoint y = reversed ? head(order_[k]) : tail(order_[k + length - 1]);
-  const StepPoint u = q < 0 ? from_ : tail(order_[q]);
-  const auto next = static_cast<uint32_t>(q + 1);
-  const int64_t added = travel(u, x) + link(y, next) - link(u, next);
-  if (gain_without - added <= 0) return false;
+  const uint32_t h = order_[k];
+  const uint32_t t = order_[k + length - 1];
+  const uint32_t enter = reversed ? t : h;
+  const uint32_t leave = reversed ? h : t;
+  const uint32_t u = at(q);
+  const uint32_t v = at(q + 1);
+  const int64_t in_cost = step(u, q < 0 ? from_ : tail(u), enter, reversed ? tail(t) : head(h));
+  const int64_t added = in_cost + (v == NONE ? 0 : step(leave, reversed ? head(h) : tail(t), v, head(v))) -
+                        into(static_cast<uint32_t>(q + 1));
+  if (added >= out_gain) return false;
   // The items whose neighbours change.
-  uint32_t touched[8];
-  size_t count = 0;
-  if (k > 0) touched[count++] = order_[k - 1];
-  if (k + length < n_) touched[count++] = order_[k + length];
-  if (q >= 0) touched[count++] = order_[q];
-  if (next < n_) touched[count++] = order_[next];
-  touched[count++] = order_[k];
-  touched[count++] = order_[k + length - 1];
+  const uint32_t touched[] = {at(int64_t{k} - 1), at(int64_t{k + length}), u, v, h, t};
   move_chain(k, length, q, reversed);
-  for (size_t i = 0; i < count; ++i) push(touched[i]);
+  for (uint32_t i : touched) {
+    if (i != NONE) push(i);
+  }
   return true;
 }
 
 bool Tour::or_opt(uint32_t k) {
-  PointTree::Entry found[CANDIDATES];
+  uint32_t found[NEIGHBOURS];
   for (uint32_t length = 1; length <= MAX_CHAIN && k + length <= n_; ++length) {
-    const StepPoint p = before(k);
-    const StepPoint h = head(order_[k]);
-    const StepPoint t = tail(order_[k + length - 1]);
-    const int64_t gain_without = travel(p, h) + link(t, k + length) - link(p, k + length);
-    if (gain_without <= 0) continue;
+    const int64_t out = into(k) + into(k + length);
+    if (out < SHORT_LINK) continue;
+    const uint32_t after = at(int64_t{k + length});
+    const int64_t out_gain = out - (after == NONE ? 0 : step(at(int64_t{k} - 1), before(k), after, head(after)));
+    if (out_gain <= 0) continue;
     const bool can_turn = all_reversible(k, k + length - 1);
     for (const bool reversed : {false, true}) {
       if (reversed && !can_turn) break;
-      const StepPoint x = reversed ? t : h;  // the chain's new first point
-      const StepPoint y = reversed ? h : t;  // and its new last
-      if (insert_chain(k, length, reversed, gain_without, -1)) return true;
+      // The chain's new first and last end points.
+      const uint32_t x = reversed ? tail_key(order_[k + length - 1]) : head_key(order_[k]);
+      const uint32_t y = reversed ? head_key(order_[k]) : tail_key(order_[k + length - 1]);
+      if (insert_chain(k, length, reversed, -1, out_gain)) return true;
       // After an item whose tail lies near x, or before one whose head lies
       // near y.
-      size_t count = near(x, gain_without, found);
+      size_t count = near(x, out_gain, found);
       for (size_t c = 0; c < count; ++c) {
-        if (is_tail(found[c].key) && insert_chain(k, length, reversed, gain_without, pos_[found[c].key / 2])) {
-          return true;
-        }
+        if (is_tail(found[c]) && insert_chain(k, length, reversed, pos_[found[c] / 2], out_gain)) return true;
       }
-      count = near(y, gain_without, found);
+      count = near(y, out_gain, found);
       for (size_t c = 0; c < count; ++c) {
-        if (is_head(found[c].key) &&
-            insert_chain(k, length, reversed, gain_without, static_cast<int64_t>(pos_[found[c].key / 2]) - 1)) {
+        if (is_head(found[c]) && insert_chain(k, length, reversed, int64_t{pos_[found[c] / 2]} - 1, out_gain)) {
           return true;
         }
       }
@@ -300,22 +457,25 @@ bool Tour::or_opt(uint32_t k) {
 
 void Tour::improve(uint64_t budget) {
   tree_.revive_all();
+  neighbours_.assign(size_t{2} * n_ * NEIGHBOURS, UNKNOWN);
+  if (n_ <= SMALL_GROUP) all_neighbours();
   queued_.assign(n_, 1);
   queue_.assign(order_.begin(), order_.end());
-  const uint64_t visits_before = tree_.visits();
-  while (!queue_.empty() && work_ + (tree_.visits() - visits_before) < budget) {
+  while (!queue_.empty() && work_ < budget) {
     const uint32_t i = queue_.front();
     queue_.pop_front();
     queued_[i] = 0;
     const uint32_t k = pos_[i];
-    if (two_opt_after(k) || two_opt_before(k) || (k + 1 < n_ && two_opt_before(k + 1)) || or_opt(k)) push(i);
+    ++work_;
+    if (into(k) < SHORT_LINK && into(k + 1) < SHORT_LINK) continue;
+    if (two_opt_after(k) || two_opt_before(k) || two_opt_before(k + 1) || or_opt(k)) push(i);
   }
 }
 
-std::vector<Visit> Tour::visits(const std::vector<uint32_t>& ids) const {
+std::vector<Visit> Tour::visits(const std::vector<ToOrder>& group) const {
   std::vector<Visit> out;
   out.reserve(n_);
-  for (uint32_t i : order_) out.push_back({ids[i], rev_[i] != 0});
+  for (uint32_t i : order_) out.push_back({group[i].item, rev_[i] != 0});
   return out;
 }
 
@@ -345,19 +505,21 @@ int64_t tour_travel(const std::vector<Item>& items, const std::vector<Visit>& vi
   return total;
 }
 
-std::vector<Visit> order_items(const std::vector<Item>& items, const std::vector<uint32_t>& ids, StepPoint from,
-                               const TourOptions& options) {
-  Tour tour(items, ids, from);
+std::vector<Visit> order_items(const std::vector<Item>& items, const std::vector<ToOrder>& group,
+                               const AttributeTable& looks, StepPoint from, const TourOptions& options) {
+  Tour tour(items, group, looks, from, options);
   tour.nearest_neighbour();
-  if (options.improve && ids.size() > 1) tour.improve(static_cast<uint64_t>(options.work_per_item) * ids.size());
-  return tour.visits(ids);
+  if (options.improve && group.size() > 1) tour.improve(uint64_t{options.work_per_item} * group.size());
+  return tour.visits(group);
 }
 
 size_t tour_bytes_per_item() {
-  // End points, flags, order and position, the queue, the tree's two
-  // entries and their nodes, the visits handed back.
-  return 2 * sizeof(StepPoint) + 3 + 2 * sizeof(uint32_t) + sizeof(uint32_t) + 2 * PointTree::BYTES_PER_ENTRY +
-         2 * sizeof(uint32_t) + sizeof(Visit);
+  // End points, look, flags, order and position, the queue, the trees'
+  // entries and their nodes (all items, and each look's), the neighbours,
+  // the visits handed back.
+  return 2 * sizeof(StepPoint) + sizeof(uint32_t) + 3 + 2 * sizeof(uint32_t) + sizeof(uint32_t) +
+         2 * (2 * PointTree::BYTES_PER_ENTRY + 2 * sizeof(uint32_t)) + 3 * sizeof(uint32_t) +
+         2 * NEIGHBOURS * sizeof(uint32_t) + sizeof(Visit);
 }
 
 }  // namespace dxygl

@@ -1,7 +1,9 @@
 // The order in which one group of items is drawn: a nearest-neighbour tour
 // from where the pen stands, improved by 2-opt and Or-opt moves while they
-// shorten the pen-up travel and the work budget lasts.  Everything is counted
-// in whole numbers, so that the same items give the same tour everywhere.
+// shorten it and the work budget lasts.  The length of a tour is its raised
+// travel plus, between items that need different attributes, what sending
+// the attribute lines costs.  Everything is counted in whole numbers, so that
+// the same items give the same tour everywhere.
 #pragma once
 
 #include <cstdint>
@@ -21,17 +23,28 @@ struct TourOptions {
   // Work allowed for the improvement: tree visits, moves looked at and items
   // moved, per item of the group.
   uint32_t work_per_item = 300;
+  // What one attribute line is worth in raised travel, in steps.  About its
+  // time on a 9600-baud line (7 bytes, 7 ms) at the raised pen's 420 mm/s.
+  uint32_t attribute_line_steps = 120;
+};
+
+// An item to order, and what it needs the plotter to hold besides its pen
+// (its look): an id in the AttributeTable handed with it, UINT32_MAX (and
+// INT32_MIN for the direction) where an attribute does not matter.
+struct ToOrder {
+  uint32_t item = 0;
+  uint32_t look = 0;
 };
 
 // Travel between two points in 1/16 steps, rounded down.
 int64_t travel(StepPoint a, StepPoint b);
 
-// The pen-up travel of drawing visits in order from from, in 1/16 steps.
+// The raised travel of drawing visits in order from from, in 1/16 steps.
 int64_t tour_travel(const std::vector<Item>& items, const std::vector<Visit>& visits, StepPoint from);
 
-// Orders the items ids (indices into items, each orderable).
-std::vector<Visit> order_items(const std::vector<Item>& items, const std::vector<uint32_t>& ids, StepPoint from,
-                               const TourOptions& options);
+// Orders the items of group (each orderable).
+std::vector<Visit> order_items(const std::vector<Item>& items, const std::vector<ToOrder>& group,
+                               const AttributeTable& looks, StepPoint from, const TourOptions& options);
 
 // Bytes the ordering holds per item, for the memory budget.
 size_t tour_bytes_per_item();
