@@ -158,6 +158,9 @@ void Emitter::keep(const Batch& batch, const Item& item) {
       known_ = AttributeSet{};
       known_.pen = pen;
       pen_down_ = false;
+      // Whether an initialisation moves the pen differs from plotter to
+      // plotter: each plot's first item gets its move.
+      pos_known_ = false;
       break;
     }
     case ItemKind::park:

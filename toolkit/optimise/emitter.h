@@ -21,6 +21,15 @@ class ByteSink {
   virtual void write(std::string_view bytes) = 0;
 };
 
+class StringSink : public ByteSink {
+ public:
+  explicit StringSink(std::string& out) : out_(out) {}
+  void write(std::string_view bytes) override { out_ += bytes; }
+
+ private:
+  std::string& out_;
+};
+
 class Emitter {
  public:
   struct Options {
@@ -33,7 +42,7 @@ class Emitter {
   void draw(const Batch& batch, const Item& item, bool reversed);
   // A barrier, a barrier's exit, a plot start or a park, as it stands.
   void keep(const Batch& batch, const Item& item);
-  // Ends the last line and hands everything to the sink.
+  // Ends the last line and hands everything written to the sink.
   void finish();
 
   // Where the pen stands (to the nearest step, where the emitter cannot

@@ -34,6 +34,12 @@ void StreamMeter::line(std::string_view text, bool terminated) {
   plotter_.line(text, terminated);
 }
 
+void StreamMeter::command(const CommandLine& command, std::string_view text, bool terminated) {
+  ++figures_.lines;
+  figures_.bytes += static_cast<int64_t>(text.size()) + (terminated ? 2 : 0);
+  plotter_.command(command, text);
+}
+
 void StreamMeter::pen_changed(int16_t, int16_t) { ++figures_.pen_changes; }
 void StreamMeter::travelled(PenPoint from, PenPoint to) { figures_.up_steps += distance(from, to); }
 void StreamMeter::lowered() { ++figures_.lowerings; }

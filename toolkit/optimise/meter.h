@@ -37,6 +37,8 @@ class StreamMeter : private PenEvents {
  public:
   StreamMeter() : plotter_(*this) {}
   void line(std::string_view text, bool terminated = true);
+  // The same line already read (see PenPlotter::command).
+  void command(const CommandLine& command, std::string_view text, bool terminated);
   const StreamFigures& figures() const { return figures_; }
 
  private:

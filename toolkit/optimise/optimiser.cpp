@@ -8,15 +8,6 @@ namespace {
 // Offsets into a batch are 32-bit: a batch stops well short of that.
 constexpr uint64_t OFFSET_LIMIT = UINT32_MAX - (uint64_t{1} << 24);
 
-class StringSink : public ByteSink {
- public:
-  explicit StringSink(std::string& out) : out_(out) {}
-  void write(std::string_view bytes) override { out_ += bytes; }
-
- private:
-  std::string& out_;
-};
-
 int16_t pen_of(const StateTables& tables, const Item& item) { return tables.attributes[item.attributes].pen; }
 
 // pens mode: the items of a stretch grouped by pen, the groups in the order
@@ -46,6 +37,10 @@ std::vector<std::vector<uint32_t>> pens_together(const Batch& batch, const State
   std::vector<std::vector<uint32_t>> groups;
   for (int16_t pen : order) groups.push_back(std::move(by_pen[static_cast<size_t>(pen + 1)]));
   return groups;
+}
+
+bool is_plot_start(std::string_view line) {
+  return line.size() == 3 && line[0] == '^' && (line[1] | 0x20) == 'i' && (line[2] | 0x20) == 'n';
 }
 
 // A size as the message shows it: MiB, or bytes below one.
@@ -95,7 +90,11 @@ void StreamOptimiser::MeteredSink::finish() {
 }
 
 StreamOptimiser::StreamOptimiser(OptimiseOptions options, ByteSink& out)
-    : options_(std::move(options)), parser_(tables_), sink_(out), emitter_(tables_, sink_, options_.emit) {}
+    : options_(std::move(options)),
+      parser_(tables_),
+      sink_(out),
+      emitter_(tables_, sink_, options_.emit),
+      work_pool_(options_.tour.work_pool) {}
 
 bool StreamOptimiser::feed(std::string_view bytes) {
   if (!error_.empty()) return false;
@@ -127,22 +126,23 @@ bool StreamOptimiser::feed(std::string_view bytes) {
 bool StreamOptimiser::feed_line(std::string_view line, bool terminated) {
   if (!error_.empty() || finished_) return false;
   ++line_number_;
-  read_meter_.line(line, terminated);
+  if (terminated && is_plot_start(line)) {
+    // The plot before ends here: drawn now when nothing later can join it.
+    parser_.end_plot(batch_);
+    if (over_budget()) return false;
+    if (parser_.at_cut_before_plot_start()) cut(line_number_);
+  }
   parser_.line(line, terminated, batch_);
+  read_meter_.command(parser_.last_command(), line, terminated);
   if (over_budget()) return false;
-  return cut_if_possible();
+  // A run of one pen ends where another is taken.
+  if (options_.mode == OptimiseMode::runs && parser_.last_changed_pen() && parser_.at_cut()) cut(line_number_ + 1);
+  return true;
 }
 
-bool StreamOptimiser::cut_if_possible() {
-  if (!parser_.at_cut()) return true;
-  const LineKind kind = parser_.last_kind();
-  const bool cut = kind == LineKind::initialise ||
-                   (options_.mode == OptimiseMode::runs && kind == LineKind::select_pen && parser_.last_changed_pen());
-  if (cut) {
-    draw_batch();
-    batch_first_line_ = line_number_ + 1;
-  }
-  return true;
+void StreamOptimiser::cut(int64_t next_line) {
+  draw_batch();
+  batch_first_line_ = next_line;
 }
 
 bool StreamOptimiser::over_budget() {
@@ -172,6 +172,7 @@ void StreamOptimiser::draw_batch() {
     i = end;
   }
   batch_.clear();
+  emitter_.finish();
 }
 
 uint32_t StreamOptimiser::look_of(const Item& item) {
@@ -195,7 +196,8 @@ void StreamOptimiser::draw_group(const std::vector<uint32_t>& group) {
   std::vector<ToOrder> to_order;
   to_order.reserve(group.size());
   for (uint32_t i : group) to_order.push_back({i, look_of(batch_.items[i])});
-  const auto visits = order_items(batch_.items, to_order, tables_.attributes, emitter_.position(), options_.tour);
+  const auto visits =
+      order_items(batch_.items, to_order, tables_.attributes, emitter_.position(), options_.tour, work_pool_);
   for (const Visit& v : visits) emitter_.draw(batch_, batch_.items[v.item], v.reversed);
 }
 
@@ -223,7 +225,7 @@ bool StreamOptimiser::finish() {
     if (!feed_line(line, false)) return false;
   }
   finished_ = true;
-  parser_.finish(batch_);
+  parser_.end_plot(batch_);
   if (over_budget()) return false;
   draw_batch();
   emitter_.finish();

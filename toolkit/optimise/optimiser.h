@@ -76,7 +76,7 @@ class StreamOptimiser {
     std::string partial_;  // a line not yet ended
   };
 
-  bool cut_if_possible();
+  void cut(int64_t next_line);
   void draw_batch();
   void draw_stretch(size_t lo, size_t hi);
   void draw_group(const std::vector<uint32_t>& group);
@@ -90,6 +90,7 @@ class StreamOptimiser {
   MeteredSink sink_;
   Emitter emitter_;
   StreamMeter read_meter_;
+  uint64_t work_pool_;  // what is left of options_.tour.work_pool
   // The look of each attribute set (ToOrder), for strokes and for prints.
   std::vector<uint32_t> looks_[2];
   std::string partial_;  // feed(): a line not yet ended

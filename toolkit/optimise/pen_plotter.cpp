@@ -20,8 +20,12 @@ void PenPlotter::draw_to(PenPoint p) {
 void PenPlotter::line(std::string_view text, bool terminated) {
   read_command_line(text, command_);
   if (!terminated) command_.kind = LineKind::unknown;
-  const auto& n = command_.numbers;
-  switch (command_.kind) {
+  command(command_, text);
+}
+
+void PenPlotter::command(const CommandLine& c, std::string_view text) {
+  const auto& n = c.numbers;
+  switch (c.kind) {
     case LineKind::empty:
       return;
     case LineKind::initialise:
@@ -42,13 +46,13 @@ void PenPlotter::line(std::string_view text, bool terminated) {
       ink_.line_scale = n[0];
       return;
     case LineKind::char_size:
-      look_.size_mm = command_.value;
+      look_.size_mm = c.value;
       return;
     case LineKind::direction:
       look_.direction = quarter_turns(n[0]);
       return;
     case LineKind::slant:
-      look_.slant = command_.value;
+      look_.slant = c.value;
       return;
     case LineKind::home:
       travel_to({0, 0});
@@ -66,15 +70,15 @@ void PenPlotter::line(std::string_view text, bool terminated) {
       const CircleChords chords(n.data(), n.size());
       travel_to(chords.first());
       events_.lowered();
-      events_.circled(command_, ink_);
+      events_.circled(c, ink_);
       pen_ = chords.last();
       pen_down_ = false;
       return;
     }
     case LineKind::print: {
       const TextFrame frame = TextFrame::of(look_.size_mm, look_.direction, look_.slant);
-      for_each_printed_char(command_.argument, [&](PrintedChar c) {
-        events_.printed(c, pen_, look_, ink_);
+      for_each_printed_char(c.argument, [&](PrintedChar ch) {
+        events_.printed(ch, pen_, look_, ink_);
         pen_ = frame.next_cell(pen_);
       });
       pen_down_ = false;

@@ -50,6 +50,9 @@ class PenPlotter {
 
   // One line without its CR LF; terminated: it had one.
   void line(std::string_view text, bool terminated = true);
+  // The same line already read (with read_command_line, and an unterminated
+  // line made unknown).
+  void command(const CommandLine& command, std::string_view text);
 
  private:
   void travel_to(PenPoint p);

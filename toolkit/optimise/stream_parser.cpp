@@ -143,8 +143,6 @@ void StreamParser::line(std::string_view text, bool terminated, Batch& batch) {
   keep_line(text, terminated);
 }
 
-void StreamParser::finish(Batch& batch) { end_plot(batch); }
-
 void StreamParser::move(const CommandLine& c, bool relative, Batch& batch, std::string_view text,
                         bool terminated) {
   PenPoint p = pen_;
@@ -296,7 +294,7 @@ void StreamParser::bound_line(Batch& batch, std::string_view text, bool terminat
   append_line(batch.bytes, text, terminated);
   Item& item = batch.items[at];
   item.size = static_cast<uint32_t>(batch.bytes.size() - item.data);
-  if (kind == LineKind::print) item.flags |= item_flag::PRINTS;
+  if (kind == LineKind::print && item.kind == ItemKind::mark) item.flags |= item_flag::PRINTS;
   follow_motion();
   settle_bound(batch);
 }
@@ -332,9 +330,11 @@ void StreamParser::follow_motion() {
       pen_down_ = true;
       return;
     case LineKind::relative_move: {
+      // From where the pen is not known exactly, it is not known after.
       PenPoint p = pen_;
       for (size_t i = 0; i + 1 < n.size(); i += 2) p = {p.x + n[i], p.y + n[i + 1]};
       set_pen(p);
+      pen_exact_ = false;
       break;
     }
     case LineKind::print: {

@@ -23,14 +23,17 @@ class StreamParser {
   // One line without its CR LF; terminated is false for a last line that
   // lacks it (kept as it is).
   void line(std::string_view text, bool terminated, Batch& batch);
-  // The stream has ended.
-  void finish(Batch& batch);
+  // The plot ends (a "^IN" follows, or the stream ends): where the stream
+  // last moved the pen to is kept.
+  void end_plot(Batch& batch);
 
-  // Nothing that follows can depend on what the batch holds: the pen is up
-  // at a known whole step.  The batch may then be drawn and cleared.
-  bool at_cut() const { return anchor_ < 0 && pen_exact_ && !pen_down_; }
-  // The line just read: its kind, and whether it took another pen.
-  LineKind last_kind() const { return command_.kind; }
+  // Nothing that follows can depend on what the batch holds (no later line
+  // can join an item of it).  The batch may then be drawn and cleared.
+  bool at_cut() const { return anchor_ < 0; }
+  // The same before a "^IN", which ends a path that is being drawn.
+  bool at_cut_before_plot_start() const { return anchor_ < 0 || pen_exact_; }
+  // The line just read, and whether it took another pen.
+  const CommandLine& last_command() const { return command_; }
   bool last_changed_pen() const { return changed_pen_; }
 
  private:
@@ -40,7 +43,6 @@ class StreamParser {
   uint32_t state_id() { return tables_.attributes.id(state_); }
   void keep_line(std::string_view text, bool terminated);
   void lift_at_known_point();
-  void end_plot(Batch& batch);
 
   void move(const CommandLine& c, bool relative, Batch& batch, std::string_view text, bool terminated);
   void draw(Batch& batch, std::string_view text, bool terminated);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "point_tree.h"
+#include "point_grid.h"
 
 namespace dxygl {
 namespace {
@@ -27,7 +27,7 @@ constexpr int64_t COORDINATE_SPAN = int64_t{1} << 24;
 constexpr uint32_t NONE = UINT32_MAX;
 constexpr uint32_t UNKNOWN = UINT32_MAX - 1;
 // Groups up to this size find their neighbours from all the distances.
-constexpr uint32_t SMALL_GROUP = 128;
+constexpr uint32_t SMALL_GROUP = 32;
 // Links shorter than this (1/16 steps: half a millimetre) are not worth a
 // move.
 constexpr int64_t SHORT_LINK = 20 << TRAVEL_SHIFT;
@@ -39,6 +39,10 @@ uint64_t whole_root(uint64_t v) {
   while ((r + 1) * (r + 1) <= v) ++r;
   return r;
 }
+
+// Moving items along the order is counted at one unit for eight items: a
+// unit is about what weighing one move costs.
+uint64_t span_work(uint64_t items) { return items / 8 + 1; }
 
 // Attribute lines that going from one look to the other sends.
 int attribute_lines(const AttributeSet& a, const AttributeSet& b) {
@@ -58,7 +62,8 @@ class Tour {
        StepPoint from, const TourOptions& options);
 
   void nearest_neighbour();
-  void improve(uint64_t budget);
+  // Returns the work done.
+  uint64_t improve(uint64_t budget);
   std::vector<Visit> visits(const std::vector<ToOrder>& group) const;
 
  private:
@@ -111,15 +116,15 @@ class Tour {
   std::vector<uint32_t> order_;  // position -> item
   std::vector<uint32_t> pos_;    // item -> position
   std::vector<uint8_t> rev_;
-  PointTree tree_;
+  PointGrid tree_;
   std::vector<uint32_t> neighbours_;  // NEIGHBOURS per key, NONE where fewer
   std::deque<uint32_t> queue_;
   std::vector<uint8_t> queued_;
   uint64_t work_ = 0;
 };
 
-std::vector<PointTree::Entry> end_points(const std::vector<StepPoint>& start, const std::vector<StepPoint>& end) {
-  std::vector<PointTree::Entry> entries;
+std::vector<PointGrid::Entry> end_points(const std::vector<StepPoint>& start, const std::vector<StepPoint>& end) {
+  std::vector<PointGrid::Entry> entries;
   entries.reserve(2 * start.size());
   for (uint32_t i = 0; i < start.size(); ++i) {
     entries.push_back({start[i].x, start[i].y, 2 * i});
@@ -146,7 +151,7 @@ Tour::Tour(const std::vector<Item>& items, const std::vector<ToOrder>& group, co
     look_[i] = group[i].look;
     reversible_[i] = item.reversible() ? 1 : 0;
   }
-  tree_ = PointTree(end_points(start_, end_), 2 * n_);
+  tree_ = PointGrid(end_points(start_, end_), 2 * n_);
   order_.reserve(n_);
   pos_.assign(n_, 0);
   rev_.assign(n_, 0);
@@ -164,10 +169,11 @@ struct Tour::LookTrees {
   std::vector<uint32_t> local;                // item -> index of its look
   std::vector<uint32_t> index;                // item -> index among its look's items
   std::vector<std::vector<uint32_t>> items;   // look -> its items
-  std::vector<PointTree> trees;
+  std::vector<PointGrid> trees;
 };
 
 std::unique_ptr<Tour::LookTrees> Tour::look_trees() const {
+  if (std::all_of(look_.begin(), look_.end(), [&](uint32_t look) { return look == look_[0]; })) return nullptr;
   auto looks = std::make_unique<LookTrees>();
   looks->local.resize(n_);
   looks->index.resize(n_);
@@ -179,9 +185,8 @@ std::unique_ptr<Tour::LookTrees> Tour::look_trees() const {
     looks->index[i] = static_cast<uint32_t>(looks->items[it->second].size());
     looks->items[it->second].push_back(i);
   }
-  if (looks->items.size() == 1) return nullptr;
   for (const std::vector<uint32_t>& members : looks->items) {
-    std::vector<PointTree::Entry> entries;
+    std::vector<PointGrid::Entry> entries;
     for (uint32_t m = 0; m < members.size(); ++m) {
       const uint32_t i = members[m];
       entries.push_back({start_[i].x, start_[i].y, 2 * m});
@@ -197,7 +202,7 @@ void Tour::take(uint32_t i, bool reversed, LookTrees* looks) {
     if (tree_.live(key)) tree_.remove(key);
   }
   if (looks != nullptr) {
-    PointTree& tree = looks->trees[looks->local[i]];
+    PointGrid& tree = looks->trees[looks->local[i]];
     for (uint32_t key : {2 * looks->index[i], 2 * looks->index[i] + 1}) {
       if (tree.live(key)) tree.remove(key);
     }
@@ -214,8 +219,8 @@ void Tour::nearest_neighbour() {
   }
   const std::unique_ptr<LookTrees> looks = look_trees();
   uint32_t last = NONE;
-  PointTree::Entry next;
-  PointTree::Entry alike;
+  PointGrid::Entry next;
+  PointGrid::Entry alike;
   while (tree_.nearest(last == NONE ? from_ : tail(last), next)) {
     uint32_t i = next.key / 2;
     bool reversed = (next.key & 1) != 0;
@@ -224,7 +229,7 @@ void Tour::nearest_neighbour() {
     if (looks != nullptr && last != NONE && look_[i] != look_[last]) {
       const StepPoint at = tail(last);
       const int64_t other = step(last, at, i, {next.x, next.y});
-      PointTree& same = looks->trees[looks->local[last]];
+      PointGrid& same = looks->trees[looks->local[last]];
       if (same.nearest(at, alike) && travel(at, {alike.x, alike.y}) <= other) {
         i = looks->items[looks->local[last]][alike.key / 2];
         reversed = (alike.key & 1) != 0;
@@ -240,18 +245,18 @@ void Tour::nearest_neighbour() {
 // it is bounded by the group's size, at most 4 SMALL_GROUP distances an
 // item.
 void Tour::all_neighbours() {
-  std::vector<PointTree::Entry> entries = end_points(start_, end_);
+  std::vector<PointGrid::Entry> entries = end_points(start_, end_);
   std::fill(neighbours_.begin(), neighbours_.end(), NONE);
-  for (const PointTree::Entry& e : entries) {
+  for (const PointGrid::Entry& e : entries) {
     uint32_t* list = neighbours_.data() + size_t{e.key} * NEIGHBOURS;
     uint64_t d2s[NEIGHBOURS];
     size_t have = 0;
-    for (const PointTree::Entry& other : entries) {
+    for (const PointGrid::Entry& other : entries) {
       if (other.key / 2 == e.key / 2) continue;
-      const uint64_t d2 = PointTree::squared_distance({e.x, e.y}, other);
-      if (have == NEIGHBOURS && !PointTree::before(d2, other.key, d2s[have - 1], list[have - 1])) continue;
+      const uint64_t d2 = PointGrid::squared_distance({e.x, e.y}, other);
+      if (have == NEIGHBOURS && !PointGrid::before(d2, other.key, d2s[have - 1], list[have - 1])) continue;
       size_t i = have < NEIGHBOURS ? have++ : have - 1;
-      while (i > 0 && PointTree::before(d2, other.key, d2s[i - 1], list[i - 1])) {
+      while (i > 0 && PointGrid::before(d2, other.key, d2s[i - 1], list[i - 1])) {
         d2s[i] = d2s[i - 1];
         list[i] = list[i - 1];
         --i;
@@ -266,7 +271,8 @@ void Tour::all_neighbours() {
 const uint32_t* Tour::neighbours(uint32_t key) {
   uint32_t* list = neighbours_.data() + size_t{key} * NEIGHBOURS;
   if (list[0] != UNKNOWN) return list;
-  PointTree::Entry found[NEIGHBOURS + 2];
+  work_ += NEIGHBOURS;
+  PointGrid::Entry found[NEIGHBOURS + 2];
   const size_t count = tree_.nearest_few(point_of(key), UINT64_MAX, found, NEIGHBOURS + 2);
   size_t kept = 0;
   for (size_t c = 0; c < count && kept < NEIGHBOURS; ++c) {
@@ -294,7 +300,7 @@ size_t Tour::near(uint32_t key, int64_t within, uint32_t* found) {
 }
 
 bool Tour::all_reversible(uint32_t lo, uint32_t hi) {
-  work_ += hi - lo + 1;
+  work_ += span_work(hi - lo + 1);
   for (uint32_t k = lo; k <= hi; ++k) {
     if (reversible_[order_[k]] == 0) return false;
   }
@@ -316,7 +322,7 @@ void Tour::push_around(uint32_t lo, uint32_t hi) {
 }
 
 void Tour::reverse(uint32_t lo, uint32_t hi) {
-  work_ += hi - lo + 1;
+  work_ += span_work(hi - lo + 1);
   std::reverse(order_.begin() + lo, order_.begin() + hi + 1);
   for (uint32_t k = lo; k <= hi; ++k) {
     pos_[order_[k]] = k;
@@ -391,7 +397,7 @@ void Tour::move_chain(uint32_t k, uint32_t length, int64_t q, bool reversed) {
     first = hi + 1 - length;
     std::rotate(order_.begin() + k, order_.begin() + k + length, order_.begin() + hi + 1);
   }
-  work_ += hi - lo + 1;
+  work_ += span_work(hi - lo + 1);
   for (uint32_t p = lo; p <= hi; ++p) pos_[order_[p]] = p;
   if (reversed) reverse(first, first + length - 1);
 }
@@ -455,7 +461,7 @@ bool Tour::or_opt(uint32_t k) {
   return false;
 }
 
-void Tour::improve(uint64_t budget) {
+uint64_t Tour::improve(uint64_t budget) {
   tree_.revive_all();
   neighbours_.assign(size_t{2} * n_ * NEIGHBOURS, UNKNOWN);
   if (n_ <= SMALL_GROUP) all_neighbours();
@@ -470,6 +476,7 @@ void Tour::improve(uint64_t budget) {
     if (into(k) < SHORT_LINK && into(k + 1) < SHORT_LINK) continue;
     if (two_opt_after(k) || two_opt_before(k) || two_opt_before(k + 1) || or_opt(k)) push(i);
   }
+  return work_;
 }
 
 std::vector<Visit> Tour::visits(const std::vector<ToOrder>& group) const {
@@ -506,10 +513,15 @@ int64_t tour_travel(const std::vector<Item>& items, const std::vector<Visit>& vi
 }
 
 std::vector<Visit> order_items(const std::vector<Item>& items, const std::vector<ToOrder>& group,
-                               const AttributeTable& looks, StepPoint from, const TourOptions& options) {
+                               const AttributeTable& looks, StepPoint from, const TourOptions& options,
+                               uint64_t& pool) {
   Tour tour(items, group, looks, from, options);
   tour.nearest_neighbour();
-  if (options.improve && group.size() > 1) tour.improve(uint64_t{options.work_per_item} * group.size());
+  if (options.improve && group.size() > 1) {
+    const uint64_t own = uint64_t{options.work_per_item} * group.size();
+    const uint64_t done = tour.improve(own + pool);
+    pool -= std::min(pool, done > own ? done - own : 0);
+  }
   return tour.visits(group);
 }
 
@@ -518,7 +530,7 @@ size_t tour_bytes_per_item() {
   // entries and their nodes (all items, and each look's), the neighbours,
   // the visits handed back.
   return 2 * sizeof(StepPoint) + sizeof(uint32_t) + 3 + 2 * sizeof(uint32_t) + sizeof(uint32_t) +
-         2 * (2 * PointTree::BYTES_PER_ENTRY + 2 * sizeof(uint32_t)) + 3 * sizeof(uint32_t) +
+         2 * (2 * PointGrid::BYTES_PER_ENTRY + 2 * sizeof(uint32_t)) + 3 * sizeof(uint32_t) +
          2 * NEIGHBOURS * sizeof(uint32_t) + sizeof(Visit);
 }
 

@@ -20,9 +20,14 @@ struct Visit {
 
 struct TourOptions {
   bool improve = true;  // false: the nearest-neighbour tour as it is
-  // Work allowed for the improvement: tree visits, moves looked at and items
-  // moved, per item of the group.
-  uint32_t work_per_item = 300;
+  // Work allowed for the improvement, in units of about one move weighed
+  // (neighbours looked at, moves weighed, items moved eight at a time): so
+  // much per item of the group, and, on top, what is left of a pool shared
+  // by all groups of a stream.  A drawing of some ten thousand items gets
+  // from the pool all that pays; a large stream gets the pool's worth more
+  // than the rest.
+  uint32_t work_per_item = 30;
+  uint64_t work_pool = 20'000'000;
   // What one attribute line is worth in raised travel, in steps.  About its
   // time on a 9600-baud line (7 bytes, 7 ms) at the raised pen's 420 mm/s.
   uint32_t attribute_line_steps = 120;
@@ -42,9 +47,11 @@ int64_t travel(StepPoint a, StepPoint b);
 // The raised travel of drawing visits in order from from, in 1/16 steps.
 int64_t tour_travel(const std::vector<Item>& items, const std::vector<Visit>& visits, StepPoint from);
 
-// Orders the items of group (each orderable).
+// Orders the items of group (each orderable).  pool: what is left of the
+// work pool, less what this group took from it.
 std::vector<Visit> order_items(const std::vector<Item>& items, const std::vector<ToOrder>& group,
-                               const AttributeTable& looks, StepPoint from, const TourOptions& options);
+                               const AttributeTable& looks, StepPoint from, const TourOptions& options,
+                               uint64_t& pool);
 
 // Bytes the ordering holds per item, for the memory budget.
 size_t tour_bytes_per_item();

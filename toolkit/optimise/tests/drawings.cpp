@@ -52,8 +52,10 @@ class DrawingWriter {
       line("J" + std::to_string(r_.range(1, shape_.pens)));
     } else if (pick < 12) {
       line("L" + std::to_string(r_.chance(60) ? 0 : r_.range(-6, 6)));
+      bound_ = true;
     } else if (pick < 14) {
       line("B" + std::to_string(r_.range(20, 60)));
+      bound_ = true;
     } else if (pick < 45) {
       stroke();
     } else if (pick < 52) {
@@ -62,12 +64,20 @@ class DrawingWriter {
       line("M" + p);
       line("D" + p);
       if (r_.chance(30)) line("D" + p);
+      bound_ = false;
     } else if (pick < 58) {
-      if (!strokes_.empty()) out_ += strokes_[r_.range(0, static_cast<int>(strokes_.size()) - 1)];
+      if (!strokes_.empty()) {
+        out_ += strokes_[r_.range(0, static_cast<int>(strokes_.size()) - 1)];
+        bound_ = false;
+      }
     } else if (pick < 68) {
       circle();
     } else if (pick < 88) {
       text();
+    } else if (pick < 95 && bound_ && !shape_.awkward) {
+      // Without awkward lines, nothing goes on from where the pen is that
+      // would have to stay bound to what came before.
+      stroke();
     } else if (pick < 92) {
       // A path that goes on from where the last one ended, or from an
       // earlier end.
@@ -83,6 +93,7 @@ class DrawingWriter {
   }
 
   void stroke() {
+    bound_ = false;
     std::string s = "M" + point() + "\r\n";
     const int lines = r_.range(1, 3);
     for (int l = 0; l < lines; ++l) {
@@ -100,15 +111,21 @@ class DrawingWriter {
     const std::string radius = std::to_string(r_.range(1, 300));
     if (r_.chance(60)) {
       line("C" + centre + "," + radius + ",0,360" + (r_.chance(30) ? ",10" : ""));
+      bound_ = false;
     } else {
+      bound_ = true;
       // An arc that ends between steps.
       line("C" + centre + "," + radius + "," + std::to_string(r_.range(-90, 90)) + "," +
            std::to_string(r_.range(100, 300)));
     }
-    if (r_.chance(30)) line("D" + point());
+    if (r_.chance(30)) {
+      line("D" + point());
+      bound_ = false;
+    }
   }
 
   void text() {
+    bound_ = true;
     if (r_.chance(30)) line("S" + std::to_string(r_.range(1, 5)) + "." + std::to_string(r_.range(10, 99)));
     if (r_.chance(15)) line("Q" + std::to_string(r_.range(0, 3)));
     if (r_.chance(15)) line(r_.chance(50) ? "^SL0" : "^SL0.5");
@@ -163,6 +180,10 @@ class DrawingWriter {
   DrawingShape shape_;
   std::string out_;
   std::vector<std::string> strokes_;
+  // What goes on from where the pen is would be bound to what came before:
+  // the pen lies between steps (a print, an arc), or a dashed path would
+  // change its line type or scale.
+  bool bound_ = false;
 };
 
 }  // namespace
