@@ -53,10 +53,8 @@ std::string budget_text(uint64_t bytes) {
 
 uint64_t batch_memory(uint64_t items, uint64_t points, uint64_t line_bytes) {
   // Held: the items, the points and the lines.  While a group is ordered:
-  // the tour's arrays and the group's list, for a group as large as the
-  // batch.
-  return items * (BYTES_PER_ITEM + tour_bytes_per_item() + sizeof(uint32_t)) + points * BYTES_PER_POINT +
-         line_bytes;
+  // the tour's arrays, for a group as large as the batch.
+  return items * (BYTES_PER_ITEM + tour_bytes_per_item()) + points * BYTES_PER_POINT + line_bytes;
 }
 
 void StreamOptimiser::MeteredSink::write(std::string_view bytes) {

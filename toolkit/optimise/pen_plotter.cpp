@@ -23,36 +23,43 @@ void PenPlotter::line(std::string_view text, bool terminated) {
   command(command_, text);
 }
 
-void PenPlotter::command(const CommandLine& c, std::string_view text) {
+bool PenPlotter::set_attribute(const CommandLine& c) {
   const auto& n = c.numbers;
   switch (c.kind) {
-    case LineKind::empty:
-      return;
+    case LineKind::select_pen:
+      if (n[0] != ink_.pen) events_.pen_changed(ink_.pen, static_cast<int16_t>(n[0]));
+      ink_.pen = static_cast<int16_t>(n[0]);
+      pen_down_ = false;
+      return true;
+    case LineKind::line_type:
+      ink_.line_type = static_cast<int16_t>(n[0]);
+      return true;
+    case LineKind::line_scale:
+      ink_.line_scale = n[0];
+      return true;
+    case LineKind::char_size:
+      look_.size_mm = c.value;
+      return true;
+    case LineKind::direction:
+      look_.direction = quarter_turns(n[0]);
+      return true;
+    case LineKind::slant:
+      look_.slant = c.value;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void PenPlotter::command(const CommandLine& c, std::string_view text) {
+  if (set_attribute(c)) return;
+  const auto& n = c.numbers;
+  switch (c.kind) {
     case LineKind::initialise:
       ink_ = InkStyle{ink_.pen};
       look_ = TextLook{};
       pen_down_ = false;
       events_.plot_started();
-      return;
-    case LineKind::select_pen:
-      if (n[0] != ink_.pen) events_.pen_changed(ink_.pen, static_cast<int16_t>(n[0]));
-      ink_.pen = static_cast<int16_t>(n[0]);
-      pen_down_ = false;
-      return;
-    case LineKind::line_type:
-      ink_.line_type = static_cast<int16_t>(n[0]);
-      return;
-    case LineKind::line_scale:
-      ink_.line_scale = n[0];
-      return;
-    case LineKind::char_size:
-      look_.size_mm = c.value;
-      return;
-    case LineKind::direction:
-      look_.direction = quarter_turns(n[0]);
-      return;
-    case LineKind::slant:
-      look_.slant = c.value;
       return;
     case LineKind::home:
       travel_to({0, 0});
@@ -86,6 +93,8 @@ void PenPlotter::command(const CommandLine& c, std::string_view text) {
     }
     case LineKind::unknown:
       events_.unknown(text);
+      return;
+    default:
       return;
   }
 }

@@ -55,6 +55,7 @@ class PenPlotter {
   void command(const CommandLine& command, std::string_view text);
 
  private:
+  bool set_attribute(const CommandLine& c);
   void travel_to(PenPoint p);
   void draw_to(PenPoint p);
 

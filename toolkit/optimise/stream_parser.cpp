@@ -36,10 +36,6 @@ void StreamParser::set_pen(PenPoint p) {
   pen_exact_ = whole_step(p.x) && whole_step(p.y);
 }
 
-void StreamParser::keep_line(std::string_view text, bool terminated) {
-  if (anchor_ >= 0) append_line(since_anchor_, text, terminated);
-}
-
 void StreamParser::lift_at_known_point() {
   pen_down_ = false;
   if (pen_exact_) {
@@ -59,61 +55,70 @@ void StreamParser::end_plot(Batch& batch) {
   park_ = Park::none;
 }
 
+// The lines that set what the plotter draws with; false for the others.
+bool StreamParser::set_attribute() {
+  const auto& n = command_.numbers;
+  switch (command_.kind) {
+    case LineKind::select_pen:
+      changed_pen_ = n[0] != state_.pen;
+      state_.pen = static_cast<int16_t>(n[0]);
+      // Taking up a pen lifts it.
+      lift_at_known_point();
+      return true;
+    case LineKind::line_type:
+      state_.line_type = static_cast<int16_t>(n[0]);
+      return true;
+    case LineKind::line_scale:
+      state_.line_scale = n[0];
+      return true;
+    case LineKind::char_size:
+      state_.char_size = tables_.char_sizes.id(command_.value, command_.argument);
+      return true;
+    case LineKind::direction:
+      state_.direction = n[0];
+      return true;
+    case LineKind::slant:
+      state_.slant = tables_.slants.id(command_.value, command_.argument.empty() ? "0" : command_.argument);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void StreamParser::start_plot(Batch& batch, std::string_view text) {
+  end_plot(batch);
+  Item item;
+  item.kind = ItemKind::plot_start;
+  item.start = item.end = step_of(pen_);
+  item.data = static_cast<uint32_t>(batch.bytes.size());
+  append_line(batch.bytes, text);
+  item.size = static_cast<uint32_t>(batch.bytes.size() - item.data);
+  // "^IN" restores everything but the pen held and where it stands.
+  const int16_t pen = state_.pen;
+  state_ = AttributeSet{};
+  state_.pen = pen;
+  item.attributes = state_id();
+  batch.items.push_back(item);
+}
+
 void StreamParser::line(std::string_view text, bool terminated, Batch& batch) {
   changed_pen_ = false;
   read_command_line(text, command_);
   if (!terminated) command_.kind = LineKind::unknown;
-  const auto& n = command_.numbers;
+  // Attribute lines and plot starts are kept for the anchor, should a line
+  // bound to it follow.
+  if (set_attribute()) {
+    if (anchor_ >= 0) append_line(since_anchor_, text, terminated);
+    return;
+  }
   switch (command_.kind) {
-    case LineKind::empty:
-      return;
-    case LineKind::select_pen:
-      changed_pen_ = n[0] != state_.pen;
-      state_.pen = static_cast<int16_t>(n[0]);
-      keep_line(text, terminated);
+    case LineKind::initialise:
+      start_plot(batch, text);
+      if (anchor_ >= 0) append_line(since_anchor_, text, terminated);
       lift_at_known_point();
       return;
-    case LineKind::line_type:
-      state_.line_type = static_cast<int16_t>(n[0]);
-      break;
-    case LineKind::line_scale:
-      state_.line_scale = n[0];
-      break;
-    case LineKind::char_size:
-      state_.char_size = tables_.char_sizes.id(command_.value, command_.argument);
-      break;
-    case LineKind::direction:
-      state_.direction = n[0];
-      break;
-    case LineKind::slant:
-      state_.slant = tables_.slants.id(command_.value, command_.argument.empty() ? "0" : command_.argument);
-      break;
-    case LineKind::initialise: {
-      end_plot(batch);
-      Item item;
-      item.kind = ItemKind::plot_start;
-      item.start = item.end = step_of(pen_);
-      item.data = static_cast<uint32_t>(batch.bytes.size());
-      append_line(batch.bytes, text);
-      item.size = static_cast<uint32_t>(batch.bytes.size() - item.data);
-      const int16_t pen = state_.pen;
-      state_ = AttributeSet{};
-      state_.pen = pen;
-      item.attributes = state_id();
-      batch.items.push_back(item);
-      keep_line(text, terminated);
-      lift_at_known_point();
-      return;
-    }
     case LineKind::move:
       move(command_, false, batch, text, terminated);
-      return;
-    case LineKind::relative_move:
-      if (pen_exact_) {
-        move(command_, true, batch, text, terminated);
-      } else {
-        bound_line(batch, text, terminated);
-      }
       return;
     case LineKind::home:
       set_pen({0, 0});
@@ -128,19 +133,25 @@ void StreamParser::line(std::string_view text, bool terminated, Batch& batch) {
     case LineKind::circle:
       new_circle(batch, text, terminated);
       return;
+    case LineKind::relative_move:
+      if (pen_exact_) {
+        move(command_, true, batch, text, terminated);
+        return;
+      }
+      break;
     case LineKind::print:
       if (pen_exact_) {
         new_print(batch, text, terminated);
-      } else {
-        bound_line(batch, text, terminated);
+        return;
       }
+      break;
+    case LineKind::empty:
       return;
-    case LineKind::unknown:
-      bound_line(batch, text, terminated);
-      return;
+    default:
+      break;
   }
-  // The attribute lines: the pen stays as it is.
-  keep_line(text, terminated);
+  // From where the pen lies between steps, or a line the model does not know.
+  bound_line(batch, text, terminated);
 }
 
 void StreamParser::move(const CommandLine& c, bool relative, Batch& batch, std::string_view text,

@@ -41,7 +41,8 @@ class StreamParser {
 
   void set_pen(PenPoint p);
   uint32_t state_id() { return tables_.attributes.id(state_); }
-  void keep_line(std::string_view text, bool terminated);
+  bool set_attribute();
+  void start_plot(Batch& batch, std::string_view text);
   void lift_at_known_point();
 
   void move(const CommandLine& c, bool relative, Batch& batch, std::string_view text, bool terminated);

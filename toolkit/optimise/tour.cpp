@@ -526,12 +526,15 @@ std::vector<Visit> order_items(const std::vector<Item>& items, const std::vector
 }
 
 size_t tour_bytes_per_item() {
-  // End points, look, flags, order and position, the queue, the trees'
-  // entries and their nodes (all items, and each look's), the neighbours,
-  // the visits handed back.
-  return 2 * sizeof(StepPoint) + sizeof(uint32_t) + 3 + 2 * sizeof(uint32_t) + sizeof(uint32_t) +
-         2 * (2 * PointGrid::BYTES_PER_ENTRY + 2 * sizeof(uint32_t)) + 3 * sizeof(uint32_t) +
-         2 * NEIGHBOURS * sizeof(uint32_t) + sizeof(Visit);
+  // Held throughout: end points, look, flags, order, position, queue and the
+  // visits handed back; the grid of all end points (two an item).  Then,
+  // one after the other: each look's grids while the tour is built, the
+  // neighbour lists while it is improved.
+  const size_t throughout = 2 * sizeof(StepPoint) + sizeof(uint32_t) + 3 + 3 * sizeof(uint32_t) + sizeof(Visit);
+  const size_t grid = 2 * (PointGrid::BYTES_PER_ENTRY + sizeof(uint32_t));
+  const size_t look_grids = grid + 2 * sizeof(uint32_t);
+  const size_t neighbours = 2 * NEIGHBOURS * sizeof(uint32_t);
+  return throughout + grid + std::max(look_grids, neighbours) + sizeof(ToOrder);
 }
 
 }  // namespace dxygl

@@ -229,3 +229,44 @@ TEST(Optimiser, TheDemoSheetDrawsTheSameInFewerPenChanges) {
 
 }  // namespace
 }  // namespace dxygl
+
+namespace dxygl {
+namespace {
+
+// Lines of commands, near-commands and bytes of every kind: nothing may
+// break the optimiser, and what it writes draws what the lines draw.
+std::string garbled_stream(uint32_t seed) {
+  uint64_t state = seed;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33);
+  };
+  static const char* const HEADS[] = {"M", "D", "R", "P", "C", "J", "L", "B", "S", "Q", "H", "^IN", "^SL", "X", ""};
+  static const char ALPHABET[] = "0123456789,,,--+.MDP\x1bKH ";
+  std::string out;
+  const uint32_t count = 20 + next() % 80;
+  for (uint32_t i = 0; i < count; ++i) {
+    out += HEADS[next() % (sizeof HEADS / sizeof HEADS[0])];
+    const uint32_t length = next() % 14;
+    for (uint32_t c = 0; c < length; ++c) out += ALPHABET[next() % (sizeof ALPHABET - 1)];
+    // Now and then a bare CR or LF, or no line end at all at the close.
+    const uint32_t end = next() % 40;
+    out += end == 0 ? "\n" : end == 1 ? "\r" : "\r\n";
+  }
+  if (next() % 3 == 0) out.resize(out.size() - 2);
+  return out;
+}
+
+TEST(Optimiser, GarbledStreamsComeOutDrawingTheSame) {
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    const std::string plain = garbled_stream(seed);
+    for (OptimiseMode m : {OptimiseMode::runs, OptimiseMode::pens}) {
+      const std::string out = optimised(plain, mode(m));
+      const DrawingComparison same = compare_drawings(plain, out);
+      ASSERT_TRUE(same.same) << "seed " << seed << "\n" << same.report;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dxygl
