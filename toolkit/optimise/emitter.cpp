@@ -45,6 +45,21 @@ void Emitter::finish() {
   out_.clear();
 }
 
+void Emitter::set_number(char letter, int32_t wanted, int32_t& known) {
+  if (wanted == known) return;
+  close_line();
+  append_number_line(out_, letter, wanted);
+  known = wanted;
+}
+
+void Emitter::set_text(std::string_view command, const DecimalTable& table, uint32_t wanted, uint32_t& known) {
+  if (wanted == known) return;
+  close_line();
+  out_ += command;
+  append_line(out_, table.text(wanted));
+  known = wanted;
+}
+
 void Emitter::select(const AttributeSet& wanted, bool prints) {
   // The pen found in the plotter cannot be asked for; the items drawn with
   // it come before the first "J".
@@ -54,34 +69,12 @@ void Emitter::select(const AttributeSet& wanted, bool prints) {
     known_.pen = wanted.pen;
     pen_down_ = false;
   }
-  if (wanted.line_type != known_.line_type) {
-    close_line();
-    append_number_line(out_, 'L', wanted.line_type);
-    known_.line_type = wanted.line_type;
-  }
-  if (wanted.line_scale != known_.line_scale) {
-    close_line();
-    append_number_line(out_, 'B', wanted.line_scale);
-    known_.line_scale = wanted.line_scale;
-  }
+  set_number('L', wanted.line_type, known_.line_type);
+  set_number('B', wanted.line_scale, known_.line_scale);
   if (!prints) return;
-  if (wanted.char_size != known_.char_size) {
-    close_line();
-    out_ += 'S';
-    append_line(out_, tables_.char_sizes.text(wanted.char_size));
-    known_.char_size = wanted.char_size;
-  }
-  if (wanted.direction != known_.direction) {
-    close_line();
-    append_number_line(out_, 'Q', wanted.direction);
-    known_.direction = wanted.direction;
-  }
-  if (wanted.slant != known_.slant) {
-    close_line();
-    out_ += "^SL";
-    append_line(out_, tables_.slants.text(wanted.slant));
-    known_.slant = wanted.slant;
-  }
+  set_text("S", tables_.char_sizes, wanted.char_size, known_.char_size);
+  set_number('Q', wanted.direction, known_.direction);
+  set_text("^SL", tables_.slants, wanted.slant, known_.slant);
 }
 
 void Emitter::move_to(StepPoint p) {

@@ -53,6 +53,9 @@ class Emitter {
   void close_line();
   void send(std::string_view lines);
   void select(const AttributeSet& wanted, bool prints);
+  // A number or text attribute line, when wanted is not what is held.
+  void set_number(char letter, int32_t wanted, int32_t& known);
+  void set_text(std::string_view command, const DecimalTable& table, uint32_t wanted, uint32_t& known);
   void move_to(StepPoint p);
   void draw_points(const StepPoint* points, size_t count, bool reversed);
   void hand_over_if_large();

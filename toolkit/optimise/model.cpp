@@ -27,7 +27,7 @@ size_t DecimalTable::held_bytes() const {
 
 size_t AttributeTable::Hash::operator()(const AttributeSet& s) const {
   uint64_t h = static_cast<uint16_t>(s.pen);
-  h = h * 0x100000001B3ull ^ static_cast<uint16_t>(s.line_type);
+  h = h * 0x100000001B3ull ^ static_cast<uint32_t>(s.line_type);
   h = h * 0x100000001B3ull ^ static_cast<uint32_t>(s.line_scale);
   h = h * 0x100000001B3ull ^ static_cast<uint32_t>(s.direction);
   h = h * 0x100000001B3ull ^ s.char_size;

@@ -43,7 +43,7 @@ inline constexpr int16_t PEN_AS_FOUND = -1;
 // slant are ids in a DecimalTable; the id 0 is the state after "^IN".
 struct AttributeSet {
   int16_t pen = PEN_AS_FOUND;
-  int16_t line_type = 0;
+  int32_t line_type = 0;
   int32_t line_scale = DEFAULT_LINE_SCALE;
   int32_t direction = 0;  // as "Q" gave it
   uint32_t char_size = 0;

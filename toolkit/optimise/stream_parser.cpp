@@ -66,7 +66,7 @@ bool StreamParser::set_attribute() {
       lift_at_known_point();
       return true;
     case LineKind::line_type:
-      state_.line_type = static_cast<int16_t>(n[0]);
+      state_.line_type = n[0];
       return true;
     case LineKind::line_scale:
       state_.line_scale = n[0];
@@ -85,20 +85,27 @@ bool StreamParser::set_attribute() {
   }
 }
 
+Item& StreamParser::push_lines(Batch& batch, ItemKind kind, uint8_t flags, StepPoint start, std::string_view text,
+                               bool terminated) {
+  Item item;
+  item.kind = kind;
+  item.flags = flags;
+  item.start = item.end = start;
+  item.data = static_cast<uint32_t>(batch.bytes.size());
+  append_line(batch.bytes, text, terminated);
+  item.size = static_cast<uint32_t>(batch.bytes.size() - item.data);
+  item.attributes = state_id();
+  batch.items.push_back(item);
+  return batch.items.back();
+}
+
 void StreamParser::start_plot(Batch& batch, std::string_view text) {
   end_plot(batch);
-  Item item;
-  item.kind = ItemKind::plot_start;
-  item.start = item.end = step_of(pen_);
-  item.data = static_cast<uint32_t>(batch.bytes.size());
-  append_line(batch.bytes, text);
-  item.size = static_cast<uint32_t>(batch.bytes.size() - item.data);
   // "^IN" restores everything but the pen held and where it stands.
   const int16_t pen = state_.pen;
   state_ = AttributeSet{};
   state_.pen = pen;
-  item.attributes = state_id();
-  batch.items.push_back(item);
+  push_lines(batch, ItemKind::plot_start, 0, step_of(pen_), text, true);
 }
 
 void StreamParser::line(std::string_view text, bool terminated, Batch& batch) {
@@ -165,14 +172,7 @@ void StreamParser::move(const CommandLine& c, bool relative, Batch& batch, std::
   if (!whole_step(p.x) || !whole_step(p.y)) {
     // A relative move beyond what "M" can reach: a mark that starts where
     // the pen is, for what the stream draws from there to join.
-    Item item;
-    item.kind = ItemKind::mark;
-    item.start = step_of(pen_);
-    item.data = static_cast<uint32_t>(batch.bytes.size());
-    append_line(batch.bytes, text, terminated);
-    item.size = static_cast<uint32_t>(batch.bytes.size() - item.data);
-    item.attributes = state_id();
-    batch.items.push_back(item);
+    push_lines(batch, ItemKind::mark, 0, step_of(pen_), text, terminated);
     set_pen(p);
     anchor_if_off_grid(batch);
     return;
@@ -240,44 +240,20 @@ void StreamParser::anchor_if_off_grid(Batch& batch) {
 
 void StreamParser::new_circle(Batch& batch, std::string_view text, bool terminated) {
   const CircleChords chords(command_.numbers.data(), command_.numbers.size());
-  Item item;
-  item.kind = ItemKind::mark;
-  item.flags = item_flag::NEEDS_NO_MOVE;
-  item.start = step_of(chords.first());
-  item.data = static_cast<uint32_t>(batch.bytes.size());
-  append_line(batch.bytes, text, terminated);
-  item.size = static_cast<uint32_t>(batch.bytes.size() - item.data);
-  item.attributes = state_id();
-  batch.items.push_back(item);
+  push_lines(batch, ItemKind::mark, item_flag::NEEDS_NO_MOVE, step_of(chords.first()), text, terminated);
   set_pen(chords.last());
   anchor_if_off_grid(batch);
 }
 
 void StreamParser::new_print(Batch& batch, std::string_view text, bool terminated) {
-  Item item;
-  item.kind = ItemKind::mark;
-  item.flags = item_flag::PRINTS;
-  item.start = step_of(pen_);
-  item.data = static_cast<uint32_t>(batch.bytes.size());
-  append_line(batch.bytes, text, terminated);
-  item.size = static_cast<uint32_t>(batch.bytes.size() - item.data);
-  item.attributes = state_id();
-  batch.items.push_back(item);
+  push_lines(batch, ItemKind::mark, item_flag::PRINTS, step_of(pen_), text, terminated);
   follow_motion();
   anchor_if_off_grid(batch);
 }
 
 void StreamParser::new_barrier(Batch& batch, std::string_view text, bool terminated) {
-  Item item;
-  item.kind = ItemKind::barrier;
-  item.start = step_of(pen_);
-  if (!pen_exact_) item.flags = item_flag::NEEDS_NO_MOVE;
-  item.data = static_cast<uint32_t>(batch.bytes.size());
-  append_line(batch.bytes, text, terminated);
-  item.size = static_cast<uint32_t>(batch.bytes.size() - item.data);
-  item.attributes = state_id();
   anchor_ = static_cast<int64_t>(batch.items.size());
-  batch.items.push_back(item);
+  push_lines(batch, ItemKind::barrier, pen_exact_ ? 0 : item_flag::NEEDS_NO_MOVE, step_of(pen_), text, terminated);
   batch.items.push_back(Item{});
   follow_motion();
   settle_bound(batch);

@@ -41,6 +41,9 @@ class StreamParser {
 
   void set_pen(PenPoint p);
   uint32_t state_id() { return tables_.attributes.id(state_); }
+  // A new item of the line, with the attributes as they stand.
+  Item& push_lines(Batch& batch, ItemKind kind, uint8_t flags, StepPoint start, std::string_view text,
+                   bool terminated);
   bool set_attribute();
   void start_plot(Batch& batch, std::string_view text);
   void lift_at_known_point();
