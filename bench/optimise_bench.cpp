@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -275,8 +276,8 @@ constexpr Variant VARIANTS[] = {
 void report(const std::string& title, const std::string& plain, const Settings& s, bool full) {
   std::cout << "\n### " << title << " (" << plain.size() << " bytes of DXY-GL)\n";
   if (full) {
-    std::cout << "\n| order | pen-up travel between marks (mm) | pen changes | bytes | optimiser (s) |\n"
-                 "|---|---:|---:|---:|---:|\n";
+    std::cout << "\n| order | pen-up travel between marks (mm) | pen changes | bytes | optimiser (s) | CPU (s) |\n"
+                 "|---|---:|---:|---:|---:|---:|\n";
   } else {
     header();
     row("plain", simulate(plain), plain.size(), -1, "");
@@ -291,8 +292,10 @@ void report(const std::string& title, const std::string& plain, const Settings& 
     std::string error;
     dxygl::Savings savings;
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
     const bool ok = dxygl::optimise_stream(plain, options, out, &savings, &error);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     if (!ok) {
       std::cout << "| " << v.name << " | failed: " << error << " |\n";
       continue;
@@ -300,10 +303,11 @@ void report(const std::string& title, const std::string& plain, const Settings& 
     if (full) {
       if (&v == VARIANTS) {
         std::cout << "| plain | " << fixed(savings.before.up_steps * dxygl::MM_PER_STEP, 0) << " | "
-                  << savings.before.pen_changes << " | " << savings.before.bytes << " | |\n";
+                  << savings.before.pen_changes << " | " << savings.before.bytes << " | | |\n";
       }
       std::cout << "| " << v.name << " | " << fixed(savings.after.up_steps * dxygl::MM_PER_STEP, 0) << " | "
-                << savings.after.pen_changes << " | " << savings.after.bytes << " | " << fixed(seconds, 1) << " |\n";
+                << savings.after.pen_changes << " | " << savings.after.bytes << " | " << fixed(seconds, 1) << " | "
+                << fixed(cpu, 1) << " |\n";
       continue;
     }
     const dxygl::DrawingComparison c = dxygl::compare_drawings(plain, out);

@@ -43,9 +43,13 @@ double CircleChords::sweep_radians() const { return sweep_ * std::numbers::pi / 
 int32_t quarter_turns(int32_t direction) { return ((direction % 4) + 4) % 4; }
 
 TextFrame TextFrame::of(double char_size_mm, int32_t direction, double slant) {
+  // The unit vectors of the quarter turns, as unit_vector gives them.
+  static constexpr double ALONG_X[4] = {1, 0, -1, 0};
+  static constexpr double ALONG_Y[4] = {0, 1, 0, -1};
   TextFrame frame;
   frame.cell = char_size_mm / MM_PER_STEP;
-  unit_vector(90.0 * quarter_turns(direction), frame.along_x, frame.along_y);
+  frame.along_x = ALONG_X[quarter_turns(direction)];
+  frame.along_y = ALONG_Y[quarter_turns(direction)];
   frame.slant = slant;
   return frame;
 }

@@ -16,21 +16,31 @@ int64_t root_up(int64_t v) {
 
 }  // namespace
 
+// The span that holds all but the outer hundredth of the values on each
+// side: a few points far off (coordinates that wrapped at 16 bits) must not
+// make the cells coarse for all the others.
+std::pair<int64_t, int64_t> central_span(std::vector<int32_t>& values) {
+  const size_t outer = values.size() / 100;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(outer), values.end());
+  const int64_t low = values[outer];
+  std::nth_element(values.begin(), values.end() - 1 - static_cast<std::ptrdiff_t>(outer), values.end());
+  return {low, values[values.size() - 1 - outer]};
+}
+
 PointGrid::PointGrid(std::vector<Entry> entries, uint32_t key_limit)
     : dead_(entries.size(), 0), slot_of_(key_limit, NO_SLOT) {
   if (!entries.empty()) {
-    int64_t x1 = entries[0].x, y1 = entries[0].y;
-    x0_ = x1;
-    y0_ = y1;
-    for (const Entry& e : entries) {
-      x0_ = std::min<int64_t>(x0_, e.x);
-      y0_ = std::min<int64_t>(y0_, e.y);
-      x1 = std::max<int64_t>(x1, e.x);
-      y1 = std::max<int64_t>(y1, e.y);
-    }
-    // About two entries a cell.
-    const int64_t width = x1 - x0_ + 1;
-    const int64_t height = y1 - y0_ + 1;
+    std::vector<int32_t> values(entries.size());
+    std::transform(entries.begin(), entries.end(), values.begin(), [](const Entry& e) { return e.x; });
+    const auto [x0, x1] = central_span(values);
+    std::transform(entries.begin(), entries.end(), values.begin(), [](const Entry& e) { return e.y; });
+    const auto [y0, y1] = central_span(values);
+    x0_ = x0;
+    y0_ = y0;
+    // About two entries a cell; those outside the span go to the cells at
+    // its edges.
+    const int64_t width = x1 - x0 + 1;
+    const int64_t height = y1 - y0 + 1;
     const auto cells = std::max<int64_t>(1, static_cast<int64_t>(entries.size()) / 2);
     cell_ = root_up((width * height + cells - 1) / cells);
     columns_ = (width + cell_ - 1) / cell_;
@@ -87,17 +97,21 @@ void PointGrid::remove(uint32_t key) {
 }
 
 uint64_t PointGrid::cell_distance(StepPoint p, int64_t column, int64_t row) const {
-  const int64_t left = x0_ + column * cell_;
-  const int64_t bottom = y0_ + row * cell_;
-  const int64_t dx = std::max<int64_t>({0, left - p.x, p.x - (left + cell_ - 1)});
-  const int64_t dy = std::max<int64_t>({0, bottom - p.y, p.y - (bottom + cell_ - 1)});
+  // The cells at the edges reach out without end: they hold what lies
+  // beyond.
+  constexpr int64_t FAR = int64_t{1} << 40;
+  const int64_t left = column == 0 ? -FAR : x0_ + column * cell_;
+  const int64_t right = column == columns_ - 1 ? FAR : x0_ + (column + 1) * cell_ - 1;
+  const int64_t bottom = row == 0 ? -FAR : y0_ + row * cell_;
+  const int64_t top = row == rows_ - 1 ? FAR : y0_ + (row + 1) * cell_ - 1;
+  const int64_t dx = std::max<int64_t>({0, left - p.x, p.x - right});
+  const int64_t dy = std::max<int64_t>({0, bottom - p.y, p.y - top});
   return static_cast<uint64_t>(dx * dx + dy * dy);
 }
 
 template <typename Scan>
 void PointGrid::scan_cell(StepPoint p, int64_t column, int64_t row, Scan&& scan) {
   const auto cell = static_cast<size_t>(row * columns_ + column);
-  if (cell_live_[cell] == 0) return;
   for (uint32_t slot = first_[cell]; slot < first_[cell + 1]; ++slot) {
     if (dead_[slot] == 0) scan(entries_[slot], squared_distance(p, entries_[slot]));
   }
@@ -114,7 +128,9 @@ void PointGrid::search(StepPoint p, Scan&& scan, Threshold&& threshold) {
     return static_cast<uint64_t>(gap * gap) > threshold();
   };
   auto visit = [&](int64_t column, int64_t row) {
-    if (cell_distance(p, column, row) <= threshold()) scan_cell(p, column, row, scan);
+    if (cell_live_[static_cast<size_t>(row * columns_ + column)] != 0 && cell_distance(p, column, row) <= threshold()) {
+      scan_cell(p, column, row, scan);
+    }
   };
   // The nearest rings cell by cell.
   for (int64_t r = 0; r <= CELL_RINGS; ++r) {

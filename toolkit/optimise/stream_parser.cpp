@@ -196,9 +196,9 @@ void StreamParser::draw(Batch& batch, std::string_view text, bool terminated) {
       since_anchor_.clear();
       return;
     }
-    // A solid path goes on as a stroke of its own; a dashed one would
-    // restart its pattern.
-    if (was.line_type == 0 && state_.line_type == 0) {
+    // A solid path goes on as a stroke of its own: it has no pattern that a
+    // lift could restart.  A dashed one stays bound to what came before.
+    if (state_.line_type == 0) {
       new_stroke(batch);
       return;
     }

@@ -92,6 +92,7 @@ class Tour {
   struct LookTrees;
   std::unique_ptr<LookTrees> look_trees() const;
   void take(uint32_t i, bool reversed, LookTrees* looks);
+  bool next_item(uint32_t last, LookTrees* looks, uint32_t& i, bool& reversed);
   void push(uint32_t i);
   void push_around(uint32_t lo, uint32_t hi);
   void all_neighbours();
@@ -185,6 +186,7 @@ std::unique_ptr<Tour::LookTrees> Tour::look_trees() const {
     looks->index[i] = static_cast<uint32_t>(looks->items[it->second].size());
     looks->items[it->second].push_back(i);
   }
+  looks->trees.reserve(looks->items.size());
   for (const std::vector<uint32_t>& members : looks->items) {
     std::vector<PointGrid::Entry> entries;
     for (uint32_t m = 0; m < members.size(); ++m) {
@@ -219,25 +221,40 @@ void Tour::nearest_neighbour() {
   }
   const std::unique_ptr<LookTrees> looks = look_trees();
   uint32_t last = NONE;
-  PointGrid::Entry next;
-  PointGrid::Entry alike;
-  while (tree_.nearest(last == NONE ? from_ : tail(last), next)) {
-    uint32_t i = next.key / 2;
-    bool reversed = (next.key & 1) != 0;
-    // One of the same look wins unless the other is nearer by more than
-    // the attribute lines cost.
-    if (looks != nullptr && last != NONE && look_[i] != look_[last]) {
-      const StepPoint at = tail(last);
-      const int64_t other = step(last, at, i, {next.x, next.y});
-      PointGrid& same = looks->trees[looks->local[last]];
-      if (same.nearest(at, alike) && travel(at, {alike.x, alike.y}) <= other) {
-        i = looks->items[looks->local[last]][alike.key / 2];
-        reversed = (alike.key & 1) != 0;
-      }
-    }
+  uint32_t i = 0;
+  bool reversed = false;
+  while (next_item(last, looks.get(), i, reversed)) {
     take(i, reversed, looks.get());
     last = i;
   }
+}
+
+// The item to draw after last (NONE: first): the nearest of the same look,
+// unless one of another look lies nearer by more than its attribute lines
+// cost.
+bool Tour::next_item(uint32_t last, LookTrees* looks, uint32_t& i, bool& reversed) {
+  const StepPoint at = last == NONE ? from_ : tail(last);
+  PointGrid::Entry found;
+  if (looks != nullptr && last != NONE) {
+    const uint32_t look = looks->local[last];
+    PointGrid::Entry alike;
+    if (looks->trees[look].nearest(at, alike)) {
+      i = looks->items[look][alike.key / 2];
+      reversed = (alike.key & 1) != 0;
+      // Only what lies nearer can win.
+      const uint64_t d2 = PointGrid::squared_distance(at, alike);
+      if (d2 > 0 && tree_.nearest_few(at, d2, &found, 1) == 1 &&
+          step(last, at, found.key / 2, {found.x, found.y}) < travel(at, {alike.x, alike.y})) {
+        i = found.key / 2;
+        reversed = (found.key & 1) != 0;
+      }
+      return true;
+    }
+  }
+  if (!tree_.nearest(at, found)) return false;
+  i = found.key / 2;
+  reversed = (found.key & 1) != 0;
+  return true;
 }
 
 // For a small group, every end point's neighbours at once, from all the

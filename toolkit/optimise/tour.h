@@ -26,8 +26,8 @@ struct TourOptions {
   // by all groups of a stream.  A drawing of some ten thousand items gets
   // from the pool all that pays; a large stream gets the pool's worth more
   // than the rest.
-  uint32_t work_per_item = 30;
-  uint64_t work_pool = 20'000'000;
+  uint32_t work_per_item = 20;
+  uint64_t work_pool = 10'000'000;
   // What one attribute line is worth in raised travel, in steps.  About its
   // time on a 9600-baud line (7 bytes, 7 ms) at the raised pen's 420 mm/s.
   uint32_t attribute_line_steps = 120;

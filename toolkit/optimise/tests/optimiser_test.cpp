@@ -69,6 +69,8 @@ TEST(Optimiser, WritesOnlyWhatChangesSomething) {
        lines({"^IN", "J1", "L-2", "M0,0", "D10,0", "L3", "D20,0"})},
       {"a solid one goes on across a line scale", lines({"^IN", "J1", "M0,0", "D10,0", "B50", "D20,0"}),
        lines({"^IN", "J1", "M0,0", "D10,0", "B50", "D20,0"})},
+      {"a dashed one that turns solid is cut where it turns", lines({"^IN", "J1", "L-2", "M0,0", "D10,0", "L0", "D20,0"}),
+       lines({"^IN", "J1", "L-2", "M0,0", "D10,0", "L0", "R0,0", "D20,0"})},
       {"a draw after a print and a pen change stays with them",
        lines({"^IN", "J1", "M100,100", "PA", "J2", "D500,500"}),
        lines({"^IN", "J1", "M100,100", "PA", "J2", "D500,500"})},

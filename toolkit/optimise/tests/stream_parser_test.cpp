@@ -48,6 +48,7 @@ TEST(StreamParser, CutsTheStreamIntoItems) {
       {lines({"M0,0", "D10,0", "S3", "D20,0"}), "stroke(0,0>20,0 3p)"},
       {lines({"M0,0", "D10,0", "B50", "D20,0"}), "stroke(0,0>10,0 2p) stroke(10,0>20,0 2p)"},
       {lines({"L-2", "M0,0", "D10,0", "L3", "D20,0"}), "barrier(0,0>20,0 free 24b) exit(20,0>20,0)"},
+      {lines({"L-2", "M0,0", "D10,0", "L0", "D20,0"}), "stroke(0,0>10,0 2p) stroke(10,0>20,0 2p)"},
       {lines({"M0,0", "PA", "R10,0", "PA", "M5,5"}), "mark(0,0>250,0 off prints 15b) park(5,5>5,5)"},
       {lines({"C0,0,10,0,360"}), "mark(10,0>10,0 free 15b)"},
       {lines({"C0,0,10,0,45", "D5,5"}), "mark(10,0>5,5 free 20b)"},

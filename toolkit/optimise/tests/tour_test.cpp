@@ -24,17 +24,20 @@ TEST(Travel, IsTheWholePartOfSixteenTimesTheDistance) {
   }
 }
 
-// Against a search of every entry, with many points at the same distance.
+// Against a search of every entry, with many points at the same distance
+// and a few far off.
 TEST(PointGrid, FindsWhatASearchOfEveryPointFinds) {
   std::mt19937 random(2);
   std::vector<PointGrid::Entry> entries;
   for (uint32_t key = 0; key < 3000; ++key) {
-    entries.push_back({static_cast<int32_t>(random() % 60), static_cast<int32_t>(random() % 60), key});
+    const int32_t far = key % 97 == 0 ? 30000 * (key % 2 == 0 ? 1 : -1) : 0;
+    entries.push_back({static_cast<int32_t>(random() % 60) + far, static_cast<int32_t>(random() % 60) - far / 2, key});
   }
   PointGrid tree(entries, 3000);
   std::vector<bool> live(entries.size(), true);
   for (int round = 0; round < 2500; ++round) {
-    const StepPoint p{static_cast<int32_t>(random() % 80) - 10, static_cast<int32_t>(random() % 80) - 10};
+    const int32_t far = round % 50 == 0 ? -31000 : 0;
+    const StepPoint p{static_cast<int32_t>(random() % 80) - 10 + far, static_cast<int32_t>(random() % 80) - 10};
     std::vector<std::pair<uint64_t, uint32_t>> all;
     for (const auto& e : entries) {
       if (live[e.key]) all.emplace_back(PointGrid::squared_distance(p, e), e.key);
