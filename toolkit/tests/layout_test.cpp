@@ -50,11 +50,13 @@ std::vector<std::string> layout_faults(const std::vector<SourceFile>& files) {
   std::vector<std::string> faults;
   for (const SourceFile& file : files) {
     const std::string own = folder_of(file.path);
-    // An unqualified name is a header beside the source.
+    // An unqualified name is a header beside the source, or in the top
+    // folder of the toolkit that holds it (a test's own module).
     const std::string beside = file.path.substr(0, file.path.rfind('/') + 1);
     for (const std::string& name : includes(file.text)) {
       const bool qualified = name.find('/') != std::string::npos;
-      if (!exists(qualified ? name : beside + name)) {
+      const bool found = qualified ? exists(name) : exists(beside + name) || exists(own + "/" + name);
+      if (!found) {
         faults.push_back(file.path + ": \"" + name + "\" is not the toolkit's");
       } else if (qualified && rank(own) >= 0 && rank(folder_of(name)) > rank(own)) {
         faults.push_back(file.path + ": \"" + name + "\" lies further down the flow");

@@ -1,0 +1,366 @@
+// optimise_bench: what the optimiser saves, and how fast it is.
+//
+//   optimise_bench [--cache DIR] [--mixed-mb N] [--slice-mb N] [--no-full] [--work N]
+//
+// For the demo sheet, a generated chart whose strokes come in random order,
+// a slice of the mixed profile and the full mixed profile (100 MB of KMF by
+// default), it reports the plain stream and four orders of it: the greedy
+// nearest-neighbour order and the optimised one, each within runs of one pen
+// and with each pen's items together.  The figures come from the plotter
+// simulator (dxyview's model, its time estimate); every order is checked to
+// draw what the plain stream draws, except on the full profile, which is
+// only timed.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command.h"
+#include "marks.h"
+#include "optimiser.h"
+#include "plotter.h"
+#include "statistics.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t LARGE_BUDGET = uint64_t{12} << 30;
+// The pen kmf2pl's default pen table leaves in the carriage (dxyview's
+// assumption).
+constexpr int FIRST_HOLDER = 8;
+
+struct Settings {
+  std::string cache = BENCH_CACHE;
+  double mixed_mb = 100;
+  double slice_mb = 10;
+  bool full = true;
+  uint32_t work = dxygl::TourOptions{}.work_per_item;
+};
+
+bool read_file(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return true;
+}
+
+bool run(const std::string& command) {
+  if (std::system(command.c_str()) == 0) return true;
+  std::cerr << "optimise_bench: failed: " << command << '\n';
+  return false;
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+// The stream kmf2pl writes for a KMF file, made once into the cache.
+bool converted(const std::string& kmf, const std::string& plt) {
+  if (fs::exists(plt)) return true;
+  return run(quoted(KMF2PL_BINARY) + " " + quoted(kmf) + " " + quoted(plt) + " 2>/dev/null");
+}
+
+bool mixed_profile(const Settings& s, double mb, std::string& plt) {
+  char name[64];
+  std::snprintf(name, sizeof name, "mixed-%g", mb);
+  const std::string kmf = s.cache + "/" + name + ".kmf";
+  plt = s.cache + "/" + name + ".plt";
+  if (!fs::exists(kmf) && !run(quoted(KMF_GEN_BINARY) + " mixed " + std::to_string(mb) + " " + quoted(kmf) + " >/dev/null")) {
+    return false;
+  }
+  return converted(kmf, plt);
+}
+
+// --- A chart whose strokes come in random order ---------------------------
+
+class ChartWriter {
+ public:
+  std::string write() {
+    frame_and_axes();
+    grid();
+    bars();
+    series();
+    labels();
+    return shuffled();
+  }
+
+ private:
+  struct Element {
+    int pen;
+    std::string lines;
+  };
+
+  uint64_t next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1)); }
+
+  static std::string at(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+  void stroke(int pen, std::initializer_list<std::pair<int, int>> points) {
+    std::string lines;
+    bool first = true;
+    for (auto [x, y] : points) {
+      lines += (first ? "M" : "D") + at(x, y) + "\r\n";
+      first = false;
+    }
+    elements_.push_back({pen, lines});
+  }
+
+  static constexpr int LEFT = 1200, BOTTOM = 1200, RIGHT = 14200, TOP = 10200;
+
+  void frame_and_axes() {
+    stroke(1, {{LEFT, BOTTOM}, {RIGHT, BOTTOM}, {RIGHT, TOP}, {LEFT, TOP}, {LEFT, BOTTOM}});
+    for (int x = LEFT; x <= RIGHT; x += 250) stroke(1, {{x, BOTTOM}, {x, BOTTOM - (x % 1000 == 200 ? 120 : 60)}});
+    for (int y = BOTTOM; y <= TOP; y += 250) stroke(1, {{LEFT, y}, {LEFT - (y % 1000 == 200 ? 120 : 60), y}});
+  }
+
+  void grid() {
+    for (int x = LEFT + 500; x < RIGHT; x += 500) stroke(2, {{x, BOTTOM}, {x, TOP}});
+    for (int y = BOTTOM + 500; y < TOP; y += 500) stroke(2, {{LEFT, y}, {RIGHT, y}});
+  }
+
+  void bars() {
+    for (int b = 0; b < 24; ++b) {
+      const int x0 = LEFT + 250 + b * 540;
+      const int x1 = x0 + 360;
+      const int top = BOTTOM + range(800, 8000);
+      stroke(3, {{x0, BOTTOM}, {x0, top}, {x1, top}, {x1, BOTTOM}});
+      // Hatching, a stroke each.
+      for (int x = x0 + 40; x < x1; x += 40) stroke(3, {{x, BOTTOM}, {x, top}});
+    }
+  }
+
+  void series() {
+    for (int s = 0; s < 3; ++s) {
+      const int pen = 4 + s;
+      std::vector<std::pair<int, int>> points;
+      int y = BOTTOM + 2000 + 2500 * s;
+      for (int x = LEFT; x <= RIGHT; x += 54) {
+        y = std::clamp(y + range(-180, 180), BOTTOM, TOP);
+        points.emplace_back(x, y);
+      }
+      // The polyline in pieces of six segments, each piece a stroke.
+      for (size_t i = 0; i + 1 < points.size(); i += 6) {
+        std::string lines = "M" + at(points[i].first, points[i].second) + "\r\nD";
+        for (size_t j = i + 1; j <= std::min(i + 6, points.size() - 1); ++j) {
+          lines += (j > i + 1 ? "," : "") + at(points[j].first, points[j].second);
+        }
+        elements_.push_back({pen, lines + "\r\n"});
+      }
+      for (size_t i = 0; i < points.size(); i += 4) {
+        const auto [px, py] = points[i];
+        if (s == 0) elements_.push_back({pen, "C" + at(px, py) + ",30,0,360\r\n"});
+        if (s == 1) elements_.push_back({pen, "M" + at(px, py) + "\r\nD" + at(px, py) + "\r\n"});
+        if (s == 2) {
+          stroke(pen, {{px - 30, py - 30}, {px + 30, py + 30}});
+          stroke(pen, {{px - 30, py + 30}, {px + 30, py - 30}});
+        }
+      }
+    }
+  }
+
+  // Text as the converter writes it: a move and a print per character.
+  void text(int x, int y, const std::string& s) {
+    for (char c : s) {
+      elements_.push_back({1, "M" + at(x, y) + "\r\nP" + std::string(1, c) + "\r\n"});
+      x += 80;
+    }
+  }
+
+  void labels() {
+    for (int x = LEFT; x <= RIGHT; x += 1000) text(x - 80, BOTTOM - 300, std::to_string((x - LEFT) / 10));
+    for (int y = BOTTOM; y <= TOP; y += 1000) text(LEFT - 500, y - 40, std::to_string((y - BOTTOM) / 10));
+    text(LEFT + 3000, TOP + 300, "Monthly readings, three stations, 2019");
+  }
+
+  // In random order, cut into six stretches; each stretch drawn pen by pen.
+  std::string shuffled() {
+    for (size_t i = elements_.size() - 1; i > 0; --i) std::swap(elements_[i], elements_[next() % (i + 1)]);
+    constexpr size_t STRETCHES = 6;
+    const size_t per = (elements_.size() + STRETCHES - 1) / STRETCHES;
+    for (size_t lo = 0; lo < elements_.size(); lo += per) {
+      const auto end = elements_.begin() + static_cast<std::ptrdiff_t>(std::min(lo + per, elements_.size()));
+      std::stable_sort(elements_.begin() + static_cast<std::ptrdiff_t>(lo), end,
+                       [](const Element& a, const Element& b) { return a.pen < b.pen; });
+    }
+    std::string out = "^IN\r\nB40\r\nS2.00\r\nQ0\r\n^SL0\r\n";
+    int pen = -1;
+    for (const Element& e : elements_) {
+      if (e.pen != pen) out += "J" + std::to_string(e.pen) + "\r\n";
+      pen = e.pen;
+      out += e.lines;
+    }
+    return out + "M0,0\r\n";
+  }
+
+  uint64_t state_ = 20240601;
+  std::vector<Element> elements_;
+};
+
+// --- Figures ---------------------------------------------------------------
+
+class NullSink : public dxyview::PlotSink {
+ public:
+  void draw(dxyview::Point, dxyview::Point, const dxyview::InkStyle&) override {}
+  void travel(dxyview::Point, dxyview::Point) override {}
+};
+
+dxyview::Statistics simulate(std::string_view stream) {
+  NullSink sink;
+  dxyview::Plotter plotter(sink, FIRST_HOLDER);
+  dxyview::Command command;
+  std::string error;
+  int64_t line = 0;
+  dxygl::for_each_line(stream, [&](std::string_view text, bool) {
+    ++line;
+    if (dxyview::parse_command(text, command, error)) plotter.execute(command, line);
+  });
+  return plotter.statistics();
+}
+
+std::string fixed(double v, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+std::string clock_time(double seconds) {
+  const auto total = static_cast<long long>(seconds + 0.5);
+  char text[40];
+  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+  return text;
+}
+
+void header() {
+  std::cout << "\n| order | pen-up travel (mm) | pen changes | pen lowerings | bytes | estimated time | "
+               "optimiser (s) | drawing |\n|---|---:|---:|---:|---:|---:|---:|---|\n";
+}
+
+void row(const std::string& name, const dxyview::Statistics& st, size_t bytes, double seconds,
+         const std::string& check) {
+  std::cout << "| " << name << " | " << fixed(st.up_steps * dxyview::MM_PER_STEP, 0) << " | " << st.pen_changes
+            << " | " << st.strokes << " | " << bytes << " | "
+            << clock_time(dxyview::estimated_seconds(st, dxyview::Speeds{})) << " | "
+            << (seconds < 0 ? std::string("") : fixed(seconds, 2)) << " | " << check << " |\n";
+}
+
+struct Variant {
+  const char* name;
+  dxygl::OptimiseMode mode;
+  bool improve;
+};
+
+constexpr Variant VARIANTS[] = {
+    {"greedy, runs of one pen", dxygl::OptimiseMode::runs, false},
+    {"optimised, runs of one pen", dxygl::OptimiseMode::runs, true},
+    {"greedy, pens together", dxygl::OptimiseMode::pens, false},
+    {"optimised, pens together", dxygl::OptimiseMode::pens, true},
+};
+
+// full: only timed, with the optimiser's own figures (pen-up travel between
+// marks, characters' own motion left out).
+void report(const std::string& title, const std::string& plain, const Settings& s, bool full) {
+  std::cout << "\n### " << title << " (" << plain.size() << " bytes of DXY-GL)\n";
+  if (full) {
+    std::cout << "\n| order | pen-up travel between marks (mm) | pen changes | bytes | optimiser (s) | CPU (s) |\n"
+                 "|---|---:|---:|---:|---:|---:|\n";
+  } else {
+    header();
+    row("plain", simulate(plain), plain.size(), -1, "");
+  }
+  for (const Variant& v : VARIANTS) {
+    dxygl::OptimiseOptions options;
+    options.mode = v.mode;
+    options.tour.improve = v.improve;
+    options.tour.work_per_item = s.work;
+    options.memory_budget = LARGE_BUDGET;
+    std::string out;
+    std::string error;
+    dxygl::Savings savings;
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
+    const bool ok = dxygl::optimise_stream(plain, options, out, &savings, &error);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    if (!ok) {
+      std::cout << "| " << v.name << " | failed: " << error << " |\n";
+      continue;
+    }
+    if (full) {
+      if (&v == VARIANTS) {
+        std::cout << "| plain | " << fixed(savings.before.up_steps * dxygl::MM_PER_STEP, 0) << " | "
+                  << savings.before.pen_changes << " | " << savings.before.bytes << " | | |\n";
+      }
+      std::cout << "| " << v.name << " | " << fixed(savings.after.up_steps * dxygl::MM_PER_STEP, 0) << " | "
+                << savings.after.pen_changes << " | " << savings.after.bytes << " | " << fixed(seconds, 1) << " | "
+                << fixed(cpu, 1) << " |\n";
+      continue;
+    }
+    const dxygl::DrawingComparison c = dxygl::compare_drawings(plain, out);
+    const std::string verdict = c.same ? "the same (" + std::to_string(c.marks) + " marks)" : "DIFFERS";
+    if (!c.same) std::cerr << title << ", " << v.name << ":\n" << c.report;
+    row(v.name, simulate(out), out.size(), seconds, verdict);
+  }
+}
+
+bool parse_arguments(int argc, char** argv, Settings& s) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    auto value = [&](std::string_view name) { return a.substr(name.size()); };
+    if (a.starts_with("--cache=")) {
+      s.cache = std::string(value("--cache="));
+    } else if (a.starts_with("--mixed-mb=")) {
+      s.mixed_mb = std::atof(std::string(value("--mixed-mb=")).c_str());
+    } else if (a.starts_with("--slice-mb=")) {
+      s.slice_mb = std::atof(std::string(value("--slice-mb=")).c_str());
+    } else if (a.starts_with("--work=")) {
+      s.work = static_cast<uint32_t>(std::atol(std::string(value("--work=")).c_str()));
+    } else if (a == "--no-full") {
+      s.full = false;
+    } else {
+      std::cerr << "usage: optimise_bench [--cache=DIR] [--mixed-mb=N] [--slice-mb=N] [--work=N] [--no-full]\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings s;
+  if (!parse_arguments(argc, argv, s)) return 2;
+  fs::create_directories(s.cache);
+  std::cout << "Optimiser figures; improvement work " << s.work << " per item.\n";
+
+  std::string stream;
+  const std::string demo = s.cache + "/demo.plt";
+  if (!converted(DEMO_KMF, demo) || !read_file(demo, stream)) return 1;
+  report("The demo sheet", stream, s, false);
+
+  report("A chart, its strokes in random order", ChartWriter().write(), s, false);
+
+  std::string plt;
+  if (!mixed_profile(s, s.slice_mb, plt) || !read_file(plt, stream)) return 1;
+  report("The mixed profile, " + fixed(s.slice_mb, 0) + " MB of KMF", stream, s, false);
+
+  if (s.full) {
+    if (!mixed_profile(s, s.mixed_mb, plt) || !read_file(plt, stream)) return 1;
+    report("The mixed profile, " + fixed(s.mixed_mb, 0) + " MB of KMF", stream, s, true);
+  }
+  return 0;
+}

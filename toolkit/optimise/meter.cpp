@@ -1,0 +1,68 @@
+#include "meter.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace dxygl {
+namespace {
+
+double distance(PenPoint a, PenPoint b) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// h:mm:ss of a time in seconds, rounded to the second.
+std::string clock_time(double seconds) {
+  const auto total = static_cast<long long>(std::llround(seconds));
+  char text[40];
+  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+  return text;
+}
+
+}  // namespace
+
+double estimated_seconds(const StreamFigures& f, const PlotterSpeeds& speeds) {
+  return f.down_steps * MM_PER_STEP / speeds.down_mm_s + f.up_steps * MM_PER_STEP / speeds.up_mm_s +
+         static_cast<double>(f.pen_changes) * speeds.pen_change_s +
+         static_cast<double>(f.lowerings) * speeds.lowering_s;
+}
+
+void StreamMeter::line(std::string_view text, bool terminated) {
+  ++figures_.lines;
+  figures_.bytes += static_cast<int64_t>(text.size()) + (terminated ? 2 : 0);
+  plotter_.line(text, terminated);
+}
+
+void StreamMeter::command(const CommandLine& command, std::string_view text, bool terminated) {
+  ++figures_.lines;
+  figures_.bytes += static_cast<int64_t>(text.size()) + (terminated ? 2 : 0);
+  plotter_.command(command, text);
+}
+
+void StreamMeter::pen_changed(int16_t, int16_t) { ++figures_.pen_changes; }
+void StreamMeter::travelled(PenPoint from, PenPoint to) { figures_.up_steps += distance(from, to); }
+void StreamMeter::lowered() { ++figures_.lowerings; }
+void StreamMeter::drew(PenPoint from, PenPoint to, const InkStyle&) { figures_.down_steps += distance(from, to); }
+
+void StreamMeter::circled(const CommandLine& circle, const InkStyle&) {
+  // The chords are of one length: 2 r sin(sweep / 2 chords) each.
+  const CircleChords chords(circle.numbers.data(), circle.numbers.size());
+  figures_.down_steps += chords.chords() * 2 * std::abs(chords.radius()) *
+                         std::abs(std::sin(chords.sweep_radians() / (2 * chords.chords())));
+}
+
+std::string describe_savings(const Savings& s, const PlotterSpeeds& speeds) {
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "pen-up travel %.1f mm -> %.1f mm, pen changes %lld -> %lld, bytes %lld -> %lld, "
+                "estimated time %s -> %s",
+                s.before.up_steps * MM_PER_STEP, s.after.up_steps * MM_PER_STEP,
+                static_cast<long long>(s.before.pen_changes), static_cast<long long>(s.after.pen_changes),
+                static_cast<long long>(s.before.bytes), static_cast<long long>(s.after.bytes),
+                clock_time(estimated_seconds(s.before, speeds)).c_str(),
+                clock_time(estimated_seconds(s.after, speeds)).c_str());
+  return text;
+}
+
+}  // namespace dxygl

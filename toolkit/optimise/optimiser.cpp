@@ -1,0 +1,246 @@
+#include "optimiser.h"
+
+#include <algorithm>
+
+namespace dxygl {
+namespace {
+
+// Offsets into a batch are 32-bit: a batch stops well short of that.
+constexpr uint64_t OFFSET_LIMIT = UINT32_MAX - (uint64_t{1} << 24);
+
+int16_t pen_of(const StateTables& tables, const Item& item) { return tables.attributes[item.attributes].pen; }
+
+// pens mode: the items of a stretch grouped by pen, the groups in the order
+// they are to be drawn.
+std::vector<std::vector<uint32_t>> pens_together(const Batch& batch, const StateTables& tables, size_t lo,
+                                                 size_t hi, const std::vector<int>& pen_order) {
+  std::vector<int16_t> first_use;
+  std::vector<std::vector<uint32_t>> by_pen(MAX_HOLDER + 2);  // PEN_AS_FOUND and 0 to MAX_HOLDER
+  for (size_t i = lo; i < hi; ++i) {
+    const int16_t pen = pen_of(tables, batch.items[i]);
+    auto& group = by_pen[static_cast<size_t>(pen + 1)];
+    if (group.empty()) first_use.push_back(pen);
+    group.push_back(static_cast<uint32_t>(i));
+  }
+  std::vector<int16_t> order;
+  // What the plotter held before the first "J" can only come first.
+  if (!by_pen[0].empty()) order.push_back(PEN_AS_FOUND);
+  for (int pen : pen_order) {
+    if (pen >= 0 && pen <= MAX_HOLDER && !by_pen[static_cast<size_t>(pen + 1)].empty() &&
+        std::find(order.begin(), order.end(), pen) == order.end()) {
+      order.push_back(static_cast<int16_t>(pen));
+    }
+  }
+  for (int16_t pen : first_use) {
+    if (std::find(order.begin(), order.end(), pen) == order.end()) order.push_back(pen);
+  }
+  std::vector<std::vector<uint32_t>> groups;
+  for (int16_t pen : order) groups.push_back(std::move(by_pen[static_cast<size_t>(pen + 1)]));
+  return groups;
+}
+
+bool is_plot_start(std::string_view line) {
+  return line.size() == 3 && line[0] == '^' && (line[1] | 0x20) == 'i' && (line[2] | 0x20) == 'n';
+}
+
+// A size as the message shows it: MiB, or bytes below one.
+std::string budget_text(uint64_t bytes) {
+  if (bytes % MEBIBYTE == 0 || bytes > 64 * MEBIBYTE) return std::to_string((bytes + MEBIBYTE / 2) / MEBIBYTE) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+uint64_t batch_memory(uint64_t items, uint64_t points, uint64_t line_bytes) {
+  // Held: the items, the points and the lines.  While a group is ordered:
+  // the tour's arrays, for a group as large as the batch.
+  return items * (BYTES_PER_ITEM + tour_bytes_per_item()) + points * BYTES_PER_POINT + line_bytes;
+}
+
+void StreamOptimiser::MeteredSink::write(std::string_view bytes) {
+  out_.write(bytes);
+  if (!partial_.empty()) {
+    const size_t end = (partial_.back() == '\r' && !bytes.empty() && bytes[0] == '\n') ? 0 : bytes.find("\r\n");
+    if (end == std::string_view::npos) {
+      partial_ += bytes;
+      return;
+    }
+    if (end == 0 && partial_.back() == '\r') {
+      partial_.pop_back();
+      bytes.remove_prefix(1);
+    } else {
+      partial_ += bytes.substr(0, end);
+      bytes.remove_prefix(end + 2);
+    }
+    meter.line(partial_);
+    partial_.clear();
+  }
+  for (size_t end = bytes.find("\r\n"); end != std::string_view::npos; end = bytes.find("\r\n")) {
+    meter.line(bytes.substr(0, end));
+    bytes.remove_prefix(end + 2);
+  }
+  partial_ = bytes;
+}
+
+void StreamOptimiser::MeteredSink::finish() {
+  if (!partial_.empty()) meter.line(partial_, false);
+  partial_.clear();
+}
+
+StreamOptimiser::StreamOptimiser(OptimiseOptions options, ByteSink& out)
+    : options_(std::move(options)),
+      parser_(tables_),
+      sink_(out),
+      emitter_(tables_, sink_, options_.emit),
+      work_pool_(options_.tour.work_pool) {}
+
+bool StreamOptimiser::feed(std::string_view bytes) {
+  if (!error_.empty()) return false;
+  if (!partial_.empty()) {
+    if (partial_.back() == '\r' && !bytes.empty() && bytes[0] == '\n') {
+      partial_.pop_back();
+      bytes.remove_prefix(1);
+    } else {
+      const size_t end = bytes.find("\r\n");
+      if (end == std::string_view::npos) {
+        partial_ += bytes;
+        return true;
+      }
+      partial_ += bytes.substr(0, end);
+      bytes.remove_prefix(end + 2);
+    }
+    const std::string line = std::move(partial_);
+    partial_.clear();
+    if (!feed_line(line)) return false;
+  }
+  for (size_t end = bytes.find("\r\n"); end != std::string_view::npos; end = bytes.find("\r\n")) {
+    if (!feed_line(bytes.substr(0, end))) return false;
+    bytes.remove_prefix(end + 2);
+  }
+  partial_ = bytes;
+  return true;
+}
+
+bool StreamOptimiser::feed_line(std::string_view line, bool terminated) {
+  if (!error_.empty() || finished_) return false;
+  ++line_number_;
+  if (terminated && is_plot_start(line)) {
+    // The plot before ends here: drawn now when nothing later can join it.
+    parser_.end_plot(batch_);
+    if (over_budget()) return false;
+    if (parser_.at_cut_before_plot_start()) cut(line_number_);
+  }
+  parser_.line(line, terminated, batch_);
+  read_meter_.command(parser_.last_command(), line, terminated);
+  if (over_budget()) return false;
+  // A run of one pen ends where another is taken.
+  if (options_.mode == OptimiseMode::runs && parser_.last_changed_pen() && parser_.at_cut()) cut(line_number_ + 1);
+  return true;
+}
+
+void StreamOptimiser::cut(int64_t next_line) {
+  draw_batch();
+  batch_first_line_ = next_line;
+}
+
+bool StreamOptimiser::over_budget() {
+  const uint64_t needed = batch_memory(batch_.items.size(), batch_.points.size(), batch_.bytes.size());
+  const bool too_large = batch_.items.size() > OFFSET_LIMIT || batch_.points.size() > OFFSET_LIMIT ||
+                         batch_.bytes.size() > OFFSET_LIMIT;
+  if (needed <= options_.memory_budget && !too_large) return false;
+  error_ = "the plot from line " + std::to_string(batch_first_line_) + " on is too large to optimise: " +
+           (too_large ? std::string("more items than the optimiser can hold")
+                      : "it needs more than the memory budget of " + budget_text(options_.memory_budget) + " (" +
+                            options_.budget_option + "=SIZE sets it)");
+  return true;
+}
+
+void StreamOptimiser::draw_batch() {
+  const std::vector<Item>& items = batch_.items;
+  size_t i = 0;
+  while (i < items.size()) {
+    if (!items[i].orderable()) {
+      emitter_.keep(batch_, items[i]);
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < items.size() && items[end].orderable()) ++end;
+    draw_stretch(i, end);
+    i = end;
+  }
+  batch_.clear();
+  emitter_.finish();
+}
+
+uint32_t StreamOptimiser::look_of(const Item& item) {
+  const bool prints = item.has(item_flag::PRINTS);
+  std::vector<uint32_t>& cache = looks_[prints ? 1 : 0];
+  if (cache.size() <= item.attributes) cache.resize(item.attributes + 1, UINT32_MAX);
+  uint32_t& look = cache[item.attributes];
+  if (look == UINT32_MAX) {
+    AttributeSet needs = tables_.attributes[item.attributes];
+    needs.pen = 0;
+    if (!prints) {
+      needs.char_size = needs.slant = UINT32_MAX;
+      needs.direction = INT32_MIN;
+    }
+    look = tables_.attributes.id(needs);
+  }
+  return look;
+}
+
+void StreamOptimiser::draw_group(const std::vector<uint32_t>& group) {
+  std::vector<ToOrder> to_order;
+  to_order.reserve(group.size());
+  for (uint32_t i : group) to_order.push_back({i, look_of(batch_.items[i])});
+  const auto visits =
+      order_items(batch_.items, to_order, tables_.attributes, emitter_.position(), options_.tour, work_pool_);
+  for (const Visit& v : visits) emitter_.draw(batch_, batch_.items[v.item], v.reversed);
+}
+
+void StreamOptimiser::draw_stretch(size_t lo, size_t hi) {
+  if (options_.mode == OptimiseMode::pens) {
+    for (const auto& group : pens_together(batch_, tables_, lo, hi, options_.pen_order)) draw_group(group);
+    return;
+  }
+  std::vector<uint32_t> run;
+  for (size_t i = lo; i < hi; ++i) {
+    if (!run.empty() && pen_of(tables_, batch_.items[i]) != pen_of(tables_, batch_.items[run.back()])) {
+      draw_group(run);
+      run.clear();
+    }
+    run.push_back(static_cast<uint32_t>(i));
+  }
+  draw_group(run);
+}
+
+bool StreamOptimiser::finish() {
+  if (!error_.empty() || finished_) return error_.empty();
+  if (!partial_.empty()) {
+    const std::string line = std::move(partial_);
+    partial_.clear();
+    if (!feed_line(line, false)) return false;
+  }
+  finished_ = true;
+  parser_.end_plot(batch_);
+  if (over_budget()) return false;
+  draw_batch();
+  emitter_.finish();
+  sink_.finish();
+  return true;
+}
+
+Savings StreamOptimiser::savings() const { return {read_meter_.figures(), sink_.meter.figures()}; }
+
+bool optimise_stream(std::string_view stream, const OptimiseOptions& options, std::string& out, Savings* savings,
+                     std::string* error) {
+  StringSink sink(out);
+  StreamOptimiser optimiser(options, sink);
+  const bool ok = optimiser.feed(stream) && optimiser.finish();
+  if (savings != nullptr) *savings = optimiser.savings();
+  if (error != nullptr) *error = optimiser.error();
+  return ok;
+}
+
+}  // namespace dxygl

@@ -1,0 +1,112 @@
+// The optimiser: reads a DXY-GL stream, puts what it draws in an order that
+// cuts the raised travel and the pen changes, and writes it back without the
+// commands that change nothing.  What is drawn stays the same, mark for mark.
+//
+//   runs  within each run of items drawn with one pen, the items are put in
+//         a short order; the order of the runs, and so of the colours, stays
+//   pens  each pen's items of one plot (from one "^IN" to the next) are
+//         drawn together, one pen change per pen, in the order of first use
+//         or in the order given
+//
+// Nothing moves across a plot start or a line the optimiser does not know.
+// The output is the same every time for the same input and options.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "emitter.h"
+#include "meter.h"
+#include "model.h"
+#include "stream_parser.h"
+#include "tour.h"
+
+namespace dxygl {
+
+enum class OptimiseMode : uint8_t { runs, pens };
+
+inline constexpr uint64_t MEBIBYTE = uint64_t{1} << 20;
+inline constexpr uint64_t DEFAULT_MEMORY_BUDGET = 256 * MEBIBYTE;
+
+struct OptimiseOptions {
+  OptimiseMode mode = OptimiseMode::runs;
+  // pens: these pens first, in this order; the others after them in the
+  // order of first use.
+  std::vector<int> pen_order;
+  // What the optimiser may hold at once: the items it has read and what
+  // ordering them needs.
+  uint64_t memory_budget = DEFAULT_MEMORY_BUDGET;
+  TourOptions tour;
+  Emitter::Options emit;
+  // Named in the message that refuses a plot beyond the budget.
+  std::string budget_option = "--optimize-memory";
+};
+
+class StreamOptimiser {
+ public:
+  StreamOptimiser(OptimiseOptions options, ByteSink& out);
+
+  // Bytes of the stream, in pieces of any size.  False once the optimiser
+  // has failed (see error()); it then takes nothing more.
+  bool feed(std::string_view bytes);
+  // One line without its CR LF.
+  bool feed_line(std::string_view line, bool terminated = true);
+  // The stream has ended: writes what is held.
+  bool finish();
+
+  // Why it failed: the memory budget would be exceeded.  Nothing of the
+  // stretch that did not fit has been written.
+  const std::string& error() const { return error_; }
+  // The figures of the stream read and of the stream written so far.
+  Savings savings() const;
+
+ private:
+  class MeteredSink : public ByteSink {
+   public:
+    explicit MeteredSink(ByteSink& out) : out_(out) {}
+    void write(std::string_view bytes) override;
+    // A last line without CR LF.
+    void finish();
+    StreamMeter meter;
+
+   private:
+    ByteSink& out_;
+    std::string partial_;  // a line not yet ended
+  };
+
+  void cut(int64_t next_line);
+  void draw_batch();
+  void draw_stretch(size_t lo, size_t hi);
+  void draw_group(const std::vector<uint32_t>& group);
+  uint32_t look_of(const Item& item);
+  bool over_budget();
+
+  OptimiseOptions options_;
+  StateTables tables_;
+  StreamParser parser_;
+  Batch batch_;
+  MeteredSink sink_;
+  Emitter emitter_;
+  StreamMeter read_meter_;
+  uint64_t work_pool_;  // what is left of options_.tour.work_pool
+  // The look of each attribute set (ToOrder), for strokes and for prints.
+  std::vector<uint32_t> looks_[2];
+  std::string partial_;  // feed(): a line not yet ended
+  int64_t line_number_ = 0;
+  int64_t batch_first_line_ = 1;
+  std::string error_;
+  bool finished_ = false;
+};
+
+// The whole stream at once.  False when the budget does not allow it
+// (error says why); out then holds the stretches written before.
+bool optimise_stream(std::string_view stream, const OptimiseOptions& options, std::string& out,
+                     Savings* savings = nullptr, std::string* error = nullptr);
+
+// The bytes the optimiser needs for a batch of this many items, points and
+// line bytes.
+uint64_t batch_memory(uint64_t items, uint64_t points, uint64_t line_bytes);
+
+}  // namespace dxygl

@@ -1,0 +1,82 @@
+// A uniform grid over the end points of the items being ordered, answering
+// "the nearest point still in play" and "the few nearest points" while
+// points leave it one by one.  Cells hold about two points; blocks of cells
+// count what is left in them, so that a search across emptied parts of the
+// sheet skips them whole.  Ties go to the smaller key, so that every answer
+// is the same on every machine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "model.h"
+
+namespace dxygl {
+
+class PointGrid {
+ public:
+  struct Entry {
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t key = 0;  // unique, below key_limit
+  };
+
+  PointGrid(std::vector<Entry> entries, uint32_t key_limit);
+
+  // The live entry nearest to p.  False when none is left.
+  bool nearest(StepPoint p, Entry& found);
+  // Up to count (at most 16) live entries with a squared distance below
+  // limit, nearest first; returns how many.
+  size_t nearest_few(StepPoint p, uint64_t limit, Entry* found, size_t count);
+  // Takes the entry with this key out of play (it must be in play).
+  void remove(uint32_t key);
+  bool contains(uint32_t key) const { return slot_of_[key] != NO_SLOT; }
+  bool live(uint32_t key) const { return contains(key) && dead_[slot_of_[key]] == 0; }
+  // Every entry back in play.
+  void revive_all();
+
+  static uint64_t squared_distance(StepPoint p, const Entry& e) {
+    const int64_t dx = static_cast<int64_t>(e.x) - p.x;
+    const int64_t dy = static_cast<int64_t>(e.y) - p.y;
+    return static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy);
+  }
+  // Nearer first; at the same distance, the smaller key.
+  static bool before(uint64_t d2, uint32_t key, uint64_t other_d2, uint32_t other_key) {
+    return d2 < other_d2 || (d2 == other_d2 && key < other_key);
+  }
+  // Bytes held per entry, for the memory budget: the entry, its flag and
+  // slot, and its share of the cells (about one cell per two entries).
+  static constexpr size_t BYTES_PER_ENTRY = sizeof(Entry) + 1 + sizeof(uint32_t) + 2 * sizeof(uint32_t);
+
+ private:
+  static constexpr uint32_t NO_SLOT = UINT32_MAX;
+  // Cells a side of a block.
+  static constexpr int64_t BLOCK = 4;
+  // Rings of cells searched one by one before whole blocks are.
+  static constexpr int64_t CELL_RINGS = 3;
+
+  int64_t column_of(int64_t x) const;
+  int64_t row_of(int64_t y) const;
+  // The squared distance from p to the cell: no entry in it lies nearer.
+  uint64_t cell_distance(StepPoint p, int64_t column, int64_t row) const;
+  template <typename Scan>
+  void scan_cell(StepPoint p, int64_t column, int64_t row, Scan&& scan);
+  // Calls scan(entry, squared distance) for the live entries of every cell
+  // that may hold one within threshold() of p.
+  template <typename Scan, typename Threshold>
+  void search(StepPoint p, Scan&& scan, Threshold&& threshold);
+  void count_live();
+
+  int64_t x0_ = 0, y0_ = 0, cell_ = 1;
+  int64_t columns_ = 1, rows_ = 1, block_columns_ = 1, block_rows_ = 1;
+  std::vector<Entry> entries_;        // by cell
+  std::vector<uint32_t> first_;       // by cell: its first slot; one past the end last
+  std::vector<uint8_t> dead_;         // by slot
+  std::vector<uint32_t> slot_of_;     // by key
+  std::vector<uint32_t> cell_live_;   // by cell
+  std::vector<uint32_t> block_live_;  // by block
+  uint32_t live_ = 0;
+};
+
+}  // namespace dxygl
