@@ -63,14 +63,14 @@ constexpr OptionSpec OPTIONS[] = {
      }},
     {"", "", "--paper", "", "SIZE", "the sheet: A4, A3, A4L, A3L (L: landscape); default: the\ndrawing's extent with a margin",
      [](OptionTarget& t, const OptionUse& use) {
-       t.options.svg.paper = dxygl::parse_paper(use.value);
-       if (!t.options.svg.paper) use.error = "unknown paper \"" + std::string(use.value) + "\" (A4, A3, A4L, A3L)";
-       return t.options.svg.paper.has_value();
+       t.options.view.paper = dxygl::parse_paper(use.value);
+       if (!t.options.view.paper) use.error = "unknown paper \"" + std::string(use.value) + "\" (A4, A3, A4L, A3L)";
+       return t.options.view.paper.has_value();
      }},
     {"", "", "--margin", "", "MM", "margin around the drawing's extent (default 5)",
-     [](OptionTarget& t, const OptionUse& use) { return use.number(t.options.svg.margin_mm, ZERO_ALLOWED); }},
+     [](OptionTarget& t, const OptionUse& use) { return use.number(t.options.view.margin_mm, ZERO_ALLOWED); }},
     {"", "", "--travel", "", "", "overlay the pen-up travel as thin dashed orange lines",
-     [](OptionTarget& t, const OptionUse&) { return switched_on(t.options.svg.travel); }},
+     [](OptionTarget& t, const OptionUse&) { return switched_on(t.options.view.travel); }},
     {"Pens:", "-C", "", "-c", "DIGITS",
      "kmf2pl's pen table: the holder of colour 0, 1, ... 7\n(default 12345678: black blue red magenta green cyan\n"
      "yellow white in holders 1 to 8; white is drawn light grey)",
@@ -251,9 +251,9 @@ bool parse_options(int argc, const char* const argv[], ViewOptions& options, std
   }
   if (!take_positional(positional, options, error)) return false;
   // The pen table and the width first, then the inks named one by one.
-  options.svg.inks = dxygl::inks_for(options.pen_table, target.width_mm);
+  options.view.inks = dxygl::inks_for(options.pen_table, target.width_mm);
   for (std::string_view ink : target.inks) {
-    if (!dxygl::apply_ink_option(ink, options.svg.inks, error)) return false;
+    if (!dxygl::apply_ink_option(ink, options.view.inks, error)) return false;
   }
   return true;
 }

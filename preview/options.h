@@ -7,7 +7,7 @@
 
 #include "base/pens.h"
 #include "sinks/statistics.h"
-#include "sinks/svg.h"
+#include "sinks/sheet_view.h"
 
 namespace dxyview {
 
@@ -20,7 +20,7 @@ struct ViewOptions {
   bool check = false;    // check only: no picture, no figures
   bool lenient = false;  // skip faulty commands with a warning
   dxygl::PenTable pen_table;
-  dxygl::SvgOptions svg;
+  dxygl::SheetView view;
   dxygl::Speeds speeds;
 };
 

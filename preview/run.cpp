@@ -110,12 +110,12 @@ int preview(const ViewOptions& options, std::istream& input, std::ostream& out, 
   dxygl::StatisticsSink statistics;
   dxygl::FanOut sinks;
   if (options.stats) sinks.add(statistics);
-  if (picture) sinks.add(*(svg = std::make_unique<dxygl::SvgWriter>(options.svg)));
+  if (picture) sinks.add(*(svg = std::make_unique<dxygl::SvgWriter>(options.view)));
   dxygl::Plotter plotter(sinks.feed(), dxygl::first_holder(options.pen_table));
   if (!play_stream(input, plotter, options.lenient, err)) return EXIT_FAILED;
 
   if (options.stats) {
-    write_statistics(svg_to_stdout ? err : out, statistics.statistics(), options.speeds, options.svg.paper);
+    write_statistics(svg_to_stdout ? err : out, statistics.statistics(), options.speeds, options.view.paper);
   }
   if (!svg) return EXIT_OK;
   return svg_to_stdout ? write_picture_to_stdout(*svg, out, err) : write_picture_to_file(*svg, *options.output, err);

@@ -1,19 +1,11 @@
 #include "sinks/svg.h"
 
-#include <algorithm>
 
 #include "base/number_text.h"
 #include "base/units.h"
 
 namespace dxygl {
 namespace {
-
-constexpr double TRAVEL_WIDTH_MM = 0.1;
-constexpr double TRAVEL_DASH_MM = 0.5;
-constexpr std::string_view TRAVEL_COLOUR = "#ff8000";
-constexpr std::string_view SHEET_COLOUR = "#ffffff";
-// The sheet of an empty drawing, around the origin.
-constexpr double EMPTY_SHEET_MM = 10;
 
 void append_mm(std::string& out, double mm) { append_number(out, mm, 3); }
 // A tenth of a step is 2.5 micrometres, far below what a pen shows.
@@ -32,14 +24,12 @@ void append_point(std::string& out, char op, Point p) {
   out.append(text, static_cast<size_t>(end - text));
 }
 
-bool same_point(Point a, Point b) { return a.x == b.x && a.y == b.y; }
-
 }  // namespace
 
-SvgWriter::SvgWriter(SvgOptions options) : options_(std::move(options)) {}
+SvgWriter::SvgWriter(SheetView view) : view_(std::move(view)) {}
 
 void SvgWriter::open_path(const InkStyle& style) {
-  const PenInk& ink = options_.inks[static_cast<size_t>(style.holder)];
+  const PenInk& ink = view_.inks[static_cast<size_t>(style.holder)];
   std::string& out = body_.text();
   out += "<path stroke=\"";
   out += ink.colour;
@@ -57,7 +47,6 @@ void SvgWriter::open_path(const InkStyle& style) {
   path_open_ = true;
   style_ = style;
   path_points_ = 0;
-  extent_half_width_ = std::max(extent_half_width_, ink.width_mm / MM_PER_STEP / 2);
 }
 
 void SvgWriter::close_path() {
@@ -68,25 +57,25 @@ void SvgWriter::close_path() {
 }
 
 void SvgWriter::draw(Point from, Point to, const InkStyle& style) {
-  if (style.holder <= 0 || style.holder > MAX_HOLDER) return;  // no pen, no ink
+  if (!holds_pen(style.holder)) return;
+  extent_.draw(from, to, style);
   if (!path_open_ || !(style == style_) || path_points_ >= MAX_PATH_POINTS) {
     close_path();
     open_path(style);
   }
   std::string& out = body_.text();
-  if (path_points_ == 0 || !same_point(from, last_)) {
+  if (path_points_ == 0 || from != last_) {
     append_point(out, 'M', from);
     ++path_points_;
-    extent_.add(from);
   }
   append_point(out, 'L', to);
   ++path_points_;
   last_ = to;
-  extent_.add(to);
 }
 
 void SvgWriter::travel(Point from, Point to) {
-  if (!options_.travel || same_point(from, to)) return;
+  if (!view_.travel || from == to) return;
+  extent_.travel(from, to);
   std::string& out = travel_.text();
   if (travel_points_ >= MAX_PATH_POINTS) {
     out += "\"/>\n";
@@ -97,18 +86,6 @@ void SvgWriter::travel(Point from, Point to) {
   append_point(out, 'M', from);
   append_point(out, 'L', to);
   travel_points_ += 2;
-  extent_.add(from);
-  extent_.add(to);
-  extent_half_width_ = std::max(extent_half_width_, TRAVEL_WIDTH_MM / MM_PER_STEP / 2);
-}
-
-SvgWriter::SheetBox SvgWriter::sheet_box() const {
-  if (options_.paper) return {0, 0, options_.paper->width_mm, options_.paper->height_mm};
-  if (extent_.empty) return {-EMPTY_SHEET_MM / 2, -EMPTY_SHEET_MM / 2, EMPTY_SHEET_MM, EMPTY_SHEET_MM};
-  const double border = extent_half_width_ * MM_PER_STEP + options_.margin_mm;
-  return {extent_.min_x * MM_PER_STEP - border, extent_.min_y * MM_PER_STEP - border,
-          (extent_.max_x - extent_.min_x) * MM_PER_STEP + 2 * border,
-          (extent_.max_y - extent_.min_y) * MM_PER_STEP + 2 * border};
 }
 
 namespace {
@@ -177,7 +154,7 @@ bool SvgWriter::finish(std::ostream& out) {
     travel_.text() += "\"/>\n";
     travel_points_ = 0;
   }
-  const SheetBox sheet = sheet_box();
+  const SheetBox sheet = extent_.sheet();
   const std::string group = steps_group();
   out << document_head(sheet.left, sheet.bottom, sheet.width, sheet.height) << group << ">\n";
   body_.write_to(out);

@@ -4,27 +4,20 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <ostream>
 
 #include "base/geometry.h"
-#include "base/pens.h"
-#include "base/sheet.h"
 #include "model/motions.h"
+#include "sinks/sheet_view.h"
 #include "sinks/spill_text.h"
 
 namespace dxygl {
 
-struct SvgOptions {
-  std::optional<Sheet> paper;  // none: the drawing's extent and a margin
-  double margin_mm = 5;
-  bool travel = false;  // overlay the pen-up travel
-  HolderInks inks;
-};
-
 class SvgWriter : public MotionSink<SvgWriter> {
  public:
-  explicit SvgWriter(SvgOptions options);
+  explicit SvgWriter(SheetView view);
+  SvgWriter(const SvgWriter&) = delete;
+  SvgWriter& operator=(const SvgWriter&) = delete;
 
   void draw(Point from, Point to, const InkStyle& style);
   void travel(Point from, Point to);
@@ -36,19 +29,14 @@ class SvgWriter : public MotionSink<SvgWriter> {
   bool finish(std::ostream& out);
 
  private:
-  // The sheet in millimetres, y up as on the plotter.
-  struct SheetBox {
-    double left, bottom, width, height;
-  };
-
   void open_path(const InkStyle& style);
   void close_path();
-  SheetBox sheet_box() const;
 
   // Path data is split into elements of at most this many points.
   static constexpr size_t MAX_PATH_POINTS = 2000;
 
-  SvgOptions options_;
+  SheetView view_;
+  ExtentSink extent_{view_};
   SpillText body_;
   SpillText travel_;
   bool path_open_ = false;
@@ -56,8 +44,6 @@ class SvgWriter : public MotionSink<SvgWriter> {
   Point last_;
   size_t path_points_ = 0;
   size_t travel_points_ = 0;
-  Bounds extent_;                 // of the points drawn, in steps
-  double extent_half_width_ = 0;  // the widest pen's half width, in steps
 };
 
 }  // namespace dxygl
