@@ -92,9 +92,12 @@ OpBatch random_polylines(uint64_t seed, double width_mm, int steps, double step_
 }
 
 // Never ink where cairo leaves white, or white where cairo inks; a channel
-// apart by a quarter at most, 2 to 8 levels on average.  Steps shorter than
-// the pen is wide ink the edges of a stroke darker, each pixel there being
-// reached by several segments (a small circle, a dot drawn as tiny strokes).
+// apart by a quarter at most, 1 to 6 levels on average.  cairo strokes the
+// batch's polylines as one shape; the painter joins what one pen inks in a
+// pixel by the way the edges face, which comes close: where the lines
+// cross, where they lie side by side, and where steps shorter than the pen
+// is wide reach each pixel several times (a small circle, a dot drawn as
+// tiny strokes), whose soft edges lie a little further out.
 TEST(Capsules, InkAsCairoDoesForPensOfEveryWidthAndSegmentsOfEveryLength) {
   struct Case {
     double width_mm;
@@ -104,11 +107,11 @@ TEST(Capsules, InkAsCairoDoesForPensOfEveryWidthAndSegmentsOfEveryLength) {
     double mean;
   };
   const Case cases[] = {
-      {0.3, 40, 0.5, 96, 10},    // 3 pixels wide, short steps: text
-      {0.3, 4, 12, 96, 10},      // long strokes: hatching
-      {0.08, 20, 2, 96, 10},     // narrower than a pixel
-      {1.2, 10, 3, 96, 10},      // a broad pen
-      {0.5, 200, 0.05, 192, 32}, // steps a tenth of the pen's width
+      {0.3, 40, 0.5, 64, 6},      // 3 pixels wide, short steps: text
+      {0.3, 4, 12, 64, 4},        // long strokes: hatching
+      {0.08, 20, 2, 64, 8},       // narrower than a pixel
+      {1.2, 10, 3, 64, 2},        // a broad pen
+      {0.5, 200, 0.05, 112, 8},   // steps a tenth of the pen's width
   };
   for (const Case& c : cases) {
     const OpBatch batch = random_polylines(7, c.width_mm, c.steps, c.step_mm);
