@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -28,6 +29,10 @@ inline constexpr double TRAVEL_WIDTH_MM = 0.1;
 inline constexpr double TRAVEL_DASH_MM = 0.5;
 inline constexpr std::string_view TRAVEL_COLOUR = "#ff8000";
 inline constexpr std::string_view SHEET_COLOUR = "#ffffff";
+
+// Pen-down motion is drawn in polylines of at most this many points (the
+// SVG's path elements); a dashed line's pattern starts again with each.
+inline constexpr size_t MAX_POLYLINE_POINTS = 2000;
 
 // Holder 0 is no pen, and what it draws leaves no ink.
 inline bool holds_pen(int holder) { return holder > 0 && holder <= MAX_HOLDER; }

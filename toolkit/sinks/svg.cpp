@@ -59,7 +59,7 @@ void SvgWriter::close_path() {
 void SvgWriter::draw(Point from, Point to, const InkStyle& style) {
   if (!holds_pen(style.holder)) return;
   extent_.draw(from, to, style);
-  if (!path_open_ || !(style == style_) || path_points_ >= MAX_PATH_POINTS) {
+  if (!path_open_ || !(style == style_) || path_points_ >= MAX_POLYLINE_POINTS) {
     close_path();
     open_path(style);
   }
@@ -77,7 +77,7 @@ void SvgWriter::travel(Point from, Point to) {
   if (!view_.travel || from == to) return;
   extent_.travel(from, to);
   std::string& out = travel_.text();
-  if (travel_points_ >= MAX_PATH_POINTS) {
+  if (travel_points_ >= MAX_POLYLINE_POINTS) {
     out += "\"/>\n";
     travel_points_ = 0;
     travel_.settle();

@@ -32,9 +32,6 @@ class SvgWriter : public MotionSink<SvgWriter> {
   void open_path(const InkStyle& style);
   void close_path();
 
-  // Path data is split into elements of at most this many points.
-  static constexpr size_t MAX_PATH_POINTS = 2000;
-
   SheetView view_;
   ExtentSink extent_{view_};
   SpillText body_;
