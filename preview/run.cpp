@@ -7,22 +7,17 @@
 #include <memory>
 #include <string>
 
-#include "model/play.h"
+#include "image.h"
 #include "model/plotter.h"
 #include "options.h"
+#include "playing.h"
 #include "sinks/fan_out.h"
 #include "sinks/statistics.h"
 #include "sinks/svg.h"
 
 namespace dxyview {
 
-using dxygl::LineFault;
-
 namespace {
-
-constexpr std::string_view PROGRAM = "dxyview";
-// In lenient mode, warnings after this many are only counted.
-constexpr int64_t WARNINGS_SHOWN = 20;
 
 int usage_error(const std::string& error, std::ostream& err) {
   err << PROGRAM << ": " << error << "\nTry \"dxyview --help\".\n";
@@ -44,30 +39,6 @@ std::istream* open_input(const std::string& name, std::istream& in, std::ifstrea
     return nullptr;
   }
   return &file;
-}
-
-// Carries out the whole stream; false, with the fault told, when reading
-// strictly stopped at a faulty line.
-bool play_stream(std::istream& input, dxygl::Plotter& plotter, bool lenient, std::ostream& err) {
-  dxygl::PlayOptions options;
-  int64_t warnings = 0;
-  if (lenient) {
-    options.reading = dxygl::Reading::lenient;
-    options.on_fault = [&](const LineFault& fault) {
-      if (++warnings <= WARNINGS_SHOWN) {
-        err << PROGRAM << ": warning: line " << fault.line << ": " << fault.message << '\n';
-      }
-    };
-  }
-  const dxygl::PlayResult result = dxygl::play(*input.rdbuf(), plotter, options);
-  if (result.fault) {
-    err << PROGRAM << ": line " << result.fault->line << ": " << result.fault->message << '\n';
-    return false;
-  }
-  if (warnings > WARNINGS_SHOWN) {
-    err << PROGRAM << ": warning: " << warnings - WARNINGS_SHOWN << " more faulty lines skipped\n";
-  }
-  return true;
 }
 
 int lost_picture(std::ostream& err) {
@@ -105,6 +76,9 @@ int write_picture_to_file(dxygl::SvgWriter& svg, const std::string& name, std::o
 int preview(const ViewOptions& options, std::istream& input, std::ostream& out, std::ostream& err) {
   // No picture for --check, nor for --stats unless an output is named.
   const bool picture = !options.check && (!options.stats || options.output.has_value());
+  if (picture && picture_format(options) != PictureFormat::svg) {
+    return preview_image(options, picture_format(options), input, out, err);
+  }
   const bool svg_to_stdout = picture && (!options.output || *options.output == "-");
   std::unique_ptr<dxygl::SvgWriter> svg;
   dxygl::StatisticsSink statistics;
@@ -112,7 +86,7 @@ int preview(const ViewOptions& options, std::istream& input, std::ostream& out, 
   if (options.stats) sinks.add(statistics);
   if (picture) sinks.add(*(svg = std::make_unique<dxygl::SvgWriter>(options.view)));
   dxygl::Plotter plotter(sinks.feed(), dxygl::first_holder(options.pen_table));
-  if (!play_stream(input, plotter, options.lenient, err)) return EXIT_FAILED;
+  if (!play_stream(*input.rdbuf(), plotter, options.lenient, err)) return EXIT_FAILED;
 
   if (options.stats) {
     write_statistics(svg_to_stdout ? err : out, statistics.statistics(), options.speeds, options.view.paper);

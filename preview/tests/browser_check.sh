@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Renders the demo sheet's preview in a real browser and checks pixels where
-# ink must and must not be.
-#   browser_check.sh KMF2PL DXYVIEW DEMO.KMF
+# ink must and must not be; with INK_CELLS (dxyview_ink_cells), compares the
+# browser's picture with dxyview's own PNG of the sheet, cell by cell.
+#   browser_check.sh KMF2PL DXYVIEW DEMO.KMF [INK_CELLS]
 # Exits 77 (skipped) when no chromium is installed.
 set -euo pipefail
-kmf2pl=$1 dxyview=$2 demo=$3
+kmf2pl=$1 dxyview=$2 demo=$3 ink_cells=${4:-}
 
 browser=$(command -v chromium || command -v chromium-browser || true)
 if [[ -z $browser ]]; then
@@ -107,3 +108,10 @@ for what, x, y, want in checks:
     failed += not ok
 sys.exit(1 if failed else 0)
 PY
+
+# dxyview's PNG at the browser's 96 dpi, against the browser's picture: in
+# cells of 10.5 mm, each channel's ink within 0.005 and a sixth.
+if [[ -n $ink_cells ]]; then
+  "$dxyview" --paper A3L --dpi 96 "$work/demo.plt" "$work/dxyview.png"
+  "$ink_cells" "$work/demo.png" "$work/dxyview.png" 40 28 0.005
+fi

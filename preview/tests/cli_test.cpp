@@ -14,26 +14,11 @@ namespace {
 
 using test::crlf_lines;
 using test::path_data;
+using test::read_file;
 using test::run;
+using test::TempDir;
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class TempDir {
- public:
-  TempDir() : path_(fs::temp_directory_path() / ("dxyview_test_" + std::to_string(::getpid()))) {
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  fs::path operator/(const char* name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
 
 TEST(CommandLine, HelpShowsTheUsage) {
   const test::RunResult r = run({"--help"});

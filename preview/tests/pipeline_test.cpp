@@ -15,11 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(Pipeline, ConverterOutputPreviewsAsTheLinesOfTheMetafile) {
   const fs::path dir = fs::temp_directory_path() / ("dxyview_pipeline_" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -39,7 +34,7 @@ TEST(Pipeline, ConverterOutputPreviewsAsTheLinesOfTheMetafile) {
                               svg.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  const std::string picture = read_file(svg);
+  const std::string picture = test::read_file(svg);
   EXPECT_EQ(test::path_data(picture), (std::vector<std::string>{"M400 11400L2000 11400"}));
   EXPECT_EQ(test::attribute(picture, "path", "stroke"), "#ff0000");
 

@@ -1,10 +1,26 @@
 #include "run_support.h"
 
+#include <unistd.h>
+
+#include <fstream>
 #include <sstream>
 
 #include "run.h"
 
 namespace dxyview::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() : path_(fs::temp_directory_path() / ("dxyview_test_" + std::to_string(::getpid()))) {
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() { fs::remove_all(path_); }
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 RunResult run(std::vector<std::string> args, const std::string& input) {
   args.insert(args.begin(), "dxyview");
