@@ -82,7 +82,8 @@ inline void CapsulePainter::ink(uint32_t& pixel, uint16_t& faced, double cover, 
   // cover lies in 0 to 1 (the caller checked distance < radius): rounded by
   // adding a half.
   const auto weight = static_cast<uint32_t>(cover * 256 + 0.5);
-  if (weight >= 256) {
+  // A pixel full of the ink stays so.
+  if (weight >= 256 || pixel == ink_) {
     pixel = ink_;
     return;
   }
@@ -171,16 +172,34 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
   const double before_x = a.x - from_.x;
   const double before_y = a.y - from_.y;
   const double r = radius_;
-  const int row_first = pixel_index(std::min(a.y, b.y) - r, rows_.height);
-  const int row_end = pixel_index(std::max(a.y, b.y) + r + 1, rows_.height);
+  // The rows of the part of the segment that lies within reach of the
+  // image's columns: a plot that runs far off the sheet costs no row loop.
+  double t_low = 0;
+  double t_high = 1;
+  if (dx != 0) {
+    const double left = (-r - a.x) / dx;
+    const double right = (rows_.width + r - a.x) / dx;
+    t_low = std::max(0.0, std::min(left, right));
+    t_high = std::min(1.0, std::max(left, right));
+  } else if (a.x < -r || a.x > rows_.width + r) {
+    t_high = -1;
+  }
+  int row_first = 0;
+  int row_end = 0;
+  if (t_low <= t_high) {
+    row_first = pixel_index(a.y + std::min(t_low * dy, t_high * dy) - r, rows_.height);
+    row_end = pixel_index(a.y + std::max(t_low * dy, t_high * dy) + r + 1, rows_.height);
+  }
+  const double inverse_dy = dy != 0 ? 1 / dy : 0;
+  const double reach = r * std::sqrt(length2);
   for (int row = row_first; row < row_end; ++row) {
     const double qy = row + HALF_PIXEL - a.y;
     // The part of the segment within r of this row, and so the columns.
     double t0 = 0;
     double t1 = 1;
     if (dy != 0) {
-      t0 = std::clamp((qy - r) / dy, 0.0, 1.0);
-      t1 = std::clamp((qy + r) / dy, 0.0, 1.0);
+      t0 = std::clamp((qy - r) * inverse_dy, 0.0, 1.0);
+      t1 = std::clamp((qy + r) * inverse_dy, 0.0, 1.0);
     } else if (std::abs(qy) >= r) {
       continue;
     }
@@ -190,9 +209,8 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
     // of the row: across = (x - a.x) dy - qy dx, which must stay within
     // r * length; the start cap's columns are kept in.
     if (dy != 0) {
-      const double reach = r * std::sqrt(length2);
-      const double c0 = a.x + (qy * dx - reach) / dy;
-      const double c1 = a.x + (qy * dx + reach) / dy;
+      const double c0 = a.x + (qy * dx - reach) * inverse_dy;
+      const double c1 = a.x + (qy * dx + reach) * inverse_dy;
       x_low = std::max(x_low, std::min({c0, c1, a.x - r}));
       x_high = std::min(x_high, std::max({c0, c1, a.x + r}));
     }

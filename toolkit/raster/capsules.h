@@ -9,8 +9,8 @@
 // at that distance would cover.  Each pixel of a polyline is inked by one
 // of its segments only, with two exceptions that cairo would ink once:
 // where consecutive segments overlap on the inside of a bend, and where a
-// segment is shorter than the pen is wide.  Dashed pens and fills stay
-// with cairo.
+// segment is shorter than the pen is wide.  A dashed line comes as its
+// dashes (Replay walks the pattern); fills stay with cairo.
 //
 // Ink on the same ink is one shape, as a pen's lines are on paper and the
 // strokes of one path are in an SVG: where a pixel already shows the pen's
