@@ -133,7 +133,8 @@ class KanjiGlyphs : public testing::Test {
  protected:
   void SetUp() override {
     if (find_installed_kanji_font() == nullptr) {
-      GTEST_SKIP() << "no Japanese font installed (Debian: fonts-ipafont-gothic)";
+      GTEST_SKIP() << "no Japanese font to draw with (Debian: fonts-ipafont-gothic, and FreeType and "
+                      "fontconfig when dxyview is built)";
     }
   }
 };
@@ -232,7 +233,11 @@ TEST(KanjiWithoutAFont, BoxesAndOneWarningForTheWholeRun) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, no_kanji_font_warning() + "\n");
   EXPECT_EQ(lookups, 1);
-  EXPECT_NE(r.err.find("fonts-ipafont-gothic"), std::string::npos);
+#if DXYVIEW_KANJI_FONTS
+  EXPECT_NE(r.err.find("(install fonts-ipafont-gothic)"), std::string::npos);
+#else
+  EXPECT_NE(r.err.find("built without FreeType and fontconfig"), std::string::npos);
+#endif
   // Four boxes a tenth of the cell inside it, in one stroked path.
   const std::vector<std::string> paths = test::path_data(r.out);
   ASSERT_EQ(paths.size(), 1u);
