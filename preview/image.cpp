@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/number_text.h"
+#include "kanji_font.h"
 #include "model/plotter.h"
 #include "playing.h"
 #include "raster/raster_sink.h"
@@ -51,15 +52,22 @@ CairoCanvas::Opened open_canvas(const ViewOptions& options, PictureFormat format
   return CairoCanvas::open_png(std::move(target), area, png_dpi(options.dpi, area, err));
 }
 
-// What one pass over the stream feeds: the figures (on the pass that tells
-// the faults) and the pass's own sink.
-bool play_pass(const ViewOptions& options, std::streambuf& input, dxygl::Sink& sink,
-               dxygl::StatisticsSink* statistics, Warnings warnings, std::ostream& err) {
+// One pass over the stream: the pass's own sink, the figures on the pass
+// that tells the faults, Japanese text from the run's font.
+struct Pass {
+  dxygl::Sink& sink;
+  dxygl::StatisticsSink* statistics;  // nullptr: the figures are another pass's
+  Warnings warnings;
+};
+
+std::optional<dxygl::LineFault> play_pass(const ViewOptions& options, std::streambuf& input, const Pass& pass,
+                                          LazyKanjiFont& kanji, std::ostream& err) {
   dxygl::FanOut sinks;
-  if (statistics != nullptr) sinks.add(*statistics);
-  sinks.add(sink);
+  if (pass.statistics != nullptr) sinks.add(*pass.statistics);
+  sinks.add(pass.sink);
   dxygl::Plotter plotter(sinks.feed(), dxygl::first_holder(options.pen_table));
-  return play_stream(input, plotter, options.lenient, err, warnings);
+  plotter.use_outline_font(&kanji);
+  return play_stream(input, plotter, options.lenient, err, pass.warnings);
 }
 
 }  // namespace
@@ -67,37 +75,42 @@ bool play_pass(const ViewOptions& options, std::streambuf& input, dxygl::Sink& s
 // A canvas is made for its sheet: the paper, or else the drawing's extent,
 // which a first pass over the stream finds; that pass also gives the
 // figures and tells the faults, and the drawing pass keeps quiet.
-int preview_image(const ViewOptions& options, PictureFormat format, std::istream& input, std::ostream& out,
-                  std::ostream& err) {
+int preview_image(const ViewOptions& options, PictureFormat format, const RunEnvironment& environment,
+                  std::istream& input, std::ostream& out, std::ostream& err) {
   const bool to_stdout = !options.output || *options.output == "-";
   std::ostream& figures = to_stdout ? err : out;
+  LazyKanjiFont kanji(environment.find_kanji_font, err);
   dxygl::StatisticsSink statistics;
-  dxygl::StatisticsSink* counting = options.stats ? &statistics : nullptr;
-  auto write_figures = [&] {
-    if (counting != nullptr) write_statistics(figures, statistics.statistics(), options.speeds, options.view.paper);
-  };
+  dxygl::StatisticsSink* counting = gathers_figures(options) ? &statistics : nullptr;
+  Warnings drawing = Warnings::told;
 
   std::error_code ec;
   TwoPassInput source(input, options.input != "-" && std::filesystem::is_regular_file(options.input, ec));
   std::string error;
   dxygl::ExtentSink extent(options.view);
   std::streambuf* drawn = input.rdbuf();
-  Warnings warnings = Warnings::told;
   if (!options.view.paper) {
     std::streambuf* first = source.first(error);
     if (first == nullptr) return failed(error, err);
-    if (!play_pass(options, *first, extent, counting, Warnings::told, err)) return EXIT_FAILED;
-    write_figures();
+    const std::optional<dxygl::LineFault> fault =
+        play_pass(options, *first, {extent, counting, Warnings::told}, kanji, err);
+    if (const int status = after_reading(options, fault, statistics, figures, err); status != EXIT_OK) return status;
     counting = nullptr;
-    warnings = Warnings::unsaid;
+    drawing = Warnings::unsaid;
     if ((drawn = source.second(error)) == nullptr) return failed(error, err);
   }
 
   CairoCanvas::Opened opened = open_canvas(options, format, extent.sheet(), out, err);
   if (!opened.canvas) return failed(opened.error, err);
   dxygl::RasterSink sink(*opened.canvas, options.view);
-  if (!play_pass(options, *drawn, sink, counting, warnings, err)) return EXIT_FAILED;
-  write_figures();
+  const std::optional<dxygl::LineFault> fault = play_pass(options, *drawn, {sink, counting, drawing}, kanji, err);
+  if (drawing == Warnings::told) {
+    if (const int status = after_reading(options, fault, statistics, figures, err); status != EXIT_OK) return status;
+  } else if (fault) {
+    // Read strictly, the stream had no fault the first time.
+    return failed("the stream changed while it was read: line " + std::to_string(fault->line) + ": " + fault->message,
+                  err);
+  }
   if (const std::string written = sink.finish(); !written.empty()) return failed(written, err);
   if (opened.canvas->pdf_is_picture()) {
     err << PROGRAM << ": note: more than " << CairoCanvas::PDF_VECTOR_SEGMENTS

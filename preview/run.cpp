@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "image.h"
@@ -16,6 +17,8 @@
 #include "sinks/svg.h"
 
 namespace dxyview {
+
+using dxygl::LineFault;
 
 namespace {
 
@@ -73,23 +76,26 @@ int write_picture_to_file(dxygl::SvgWriter& svg, const std::string& name, std::o
 
 // Reads the stream, then writes the figures and the picture that options
 // ask for.
-int preview(const ViewOptions& options, std::istream& input, std::ostream& out, std::ostream& err) {
+int preview(const ViewOptions& options, const RunEnvironment& environment, std::istream& input, std::ostream& out,
+            std::ostream& err) {
   // No picture for --check, nor for --stats unless an output is named.
   const bool picture = !options.check && (!options.stats || options.output.has_value());
   if (picture && picture_format(options) != PictureFormat::svg) {
-    return preview_image(options, picture_format(options), input, out, err);
+    return preview_image(options, picture_format(options), environment, input, out, err);
   }
   const bool svg_to_stdout = picture && (!options.output || *options.output == "-");
   std::unique_ptr<dxygl::SvgWriter> svg;
   dxygl::StatisticsSink statistics;
   dxygl::FanOut sinks;
-  if (options.stats) sinks.add(statistics);
+  if (gathers_figures(options)) sinks.add(statistics);
   if (picture) sinks.add(*(svg = std::make_unique<dxygl::SvgWriter>(options.view)));
   dxygl::Plotter plotter(sinks.feed(), dxygl::first_holder(options.pen_table));
-  if (!play_stream(*input.rdbuf(), plotter, options.lenient, err)) return EXIT_FAILED;
-
-  if (options.stats) {
-    write_statistics(svg_to_stdout ? err : out, statistics.statistics(), options.speeds, options.view.paper);
+  // The glyphs decide the picture and what the figures count as drawn.
+  LazyKanjiFont kanji(environment.find_kanji_font, err);
+  if (picture || options.stats) plotter.use_outline_font(&kanji);
+  const std::optional<LineFault> fault = play_stream(*input.rdbuf(), plotter, options.lenient, err);
+  if (const int status = after_reading(options, fault, statistics, svg_to_stdout ? err : out, err); status != EXIT_OK) {
+    return status;
   }
   if (!svg) return EXIT_OK;
   return svg_to_stdout ? write_picture_to_stdout(*svg, out, err) : write_picture_to_file(*svg, *options.output, err);
@@ -97,7 +103,8 @@ int preview(const ViewOptions& options, std::istream& input, std::ostream& out, 
 
 }  // namespace
 
-int run_dxyview(int argc, const char* const argv[], std::istream& in, std::ostream& out, std::ostream& err) {
+int run_dxyview(int argc, const char* const argv[], std::istream& in, std::ostream& out, std::ostream& err,
+                const RunEnvironment& environment) {
   ViewOptions options;
   std::string error;
   if (!parse_options(argc, argv, options, error)) return usage_error(error, err);
@@ -108,7 +115,7 @@ int run_dxyview(int argc, const char* const argv[], std::istream& in, std::ostre
   std::ifstream file;
   std::istream* input = open_input(options.input, in, file, err);
   if (input == nullptr) return EXIT_FAILED;
-  return preview(options, *input, out, err);
+  return preview(options, environment, *input, out, err);
 }
 
 }  // namespace dxyview

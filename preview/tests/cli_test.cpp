@@ -75,7 +75,14 @@ TEST(CommandLine, StrictCheckStopsAtTheFirstFaultWithItsLineNumber) {
   const FaultCase cases[] = {
       {crlf_lines({"^IN", "J1", "Z1", "Q5"}), "dxyview: line 3: unknown command \"Z\"\n"},
       {crlf_lines({"M1,2", "", "D1,2,3"}), "dxyview: line 3: malformed D command: expected pairs of numbers, got 3\n"},
-      {"M1,2\r\nH", "dxyview: line 2: last line not ended by CR LF\n"},
+      {"M1,2\r\nH", "dxyview: line 2: the stream is cut off in the middle of a command (no CR LF)\n"},
+      {"M1,2\r\nD5335,601,53", "dxyview: line 2: the stream is cut off after \"D5335,601,53\"\n"},
+      // A long one shows its end.
+      {"M1,2\r\nD100,200,100,200,100,200,100,200,100,200,100,200,100,200,100,200,300",
+       "dxyview: line 2: the stream is cut off after \"...,200,100,200,100,200,100,200,100,200,300\"\n"},
+      // Neither a command nor the beginning of one: its own fault.
+      {"M1,2\r\nD1,x", "dxyview: line 2: malformed D command: unexpected \"x\" at byte 4\n"},
+      {"P\x1bK4A", "dxyview: line 1: the stream is cut off after \"P\\x1BK4A\"\n"},
       {"M1,2\nD3,4\n", "dxyview: line 1: malformed M command: line feed at byte 5 (lines end with CR LF)\n"},
       {"H\r\n" + std::string(dxygl::MAX_LINE_BYTES + 1, '1') + "\r\n", "dxyview: line 2: line longer than 65536 bytes\n"},
       {crlf_lines({"J1", "J9"}), "dxyview: line 2: malformed J command: pen holder 9 out of range 0 to 8\n"},
@@ -86,9 +93,106 @@ TEST(CommandLine, StrictCheckStopsAtTheFirstFaultWithItsLineNumber) {
       const test::RunResult r = run({mode}, c.stream);
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err, c.message);
-      EXPECT_EQ(r.out, "");
+      // The figures of what was read before the fault.
+      if (std::string(mode) == "--stats") {
+        EXPECT_EQ(r.out.rfind("commands: ", 0), 0u) << r.out;
+      } else {
+        EXPECT_EQ(r.out, "");
+      }
     }
   }
+}
+
+TEST(CommandLine, StatsOnAFaultyStreamGiveTheFiguresBeforeTheFaultAndThenTheFault) {
+  TempDir dir;
+  const fs::path output = dir / "out.svg";
+  const std::string stream = crlf_lines({"J1", "M0,0", "D400,0"}) + "D400,400,0";
+  const test::RunResult r = run({"--stats", "-", output.string()}, stream);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "commands: 3\n"
+            "empty lines: 0\n"
+            "pen selections: 1\n"
+            "pen changes: 1\n"
+            "pen strokes: 1\n"
+            "pen-down distance: 10 mm\n"
+            "pen-up distance: 0 mm\n"
+            "bounding box: 0 0 to 10 0 mm (10 x 0 mm)\n"
+            "characters: 0 (0 without a glyph)\n"
+            "numbers that look wrapped at 16 bits: none\n"
+            "estimated time: 3.2 s (0:00:03) at 180 mm/s pen down, 420 mm/s pen up, 3 s a pen change, "
+            "0.1 s a stroke\n");
+  EXPECT_EQ(r.err, "dxyview: line 4: the stream is cut off after \"D400,400,0\"\n");
+  EXPECT_FALSE(fs::exists(output));
+}
+
+TEST(CommandLine, AKmfMetafileIsToldToBeConvertedFirst) {
+  TempDir dir;
+  const std::string metafile = " Kestro KMF file\nsecond line\nI,0,\nL,4,1000,1000,5000,1000,\nE,0,\n";
+  const fs::path chart = dir / "chart.kmf";
+  std::ofstream(chart, std::ios::binary) << metafile;
+  const std::string plain = chart.string();
+  const std::string stem = (dir / "chart").string();
+  const fs::path spaced = dir / "my chart.plt";
+  std::ofstream(spaced, std::ios::binary) << metafile;
+  const std::string quoted_stem = "'" + (dir / "my chart").string();
+  struct KmfCase {
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;
+  };
+  const std::string advice = " is a KMF metafile, not a DXY-GL stream; convert it first: kmf2pl ";
+  const KmfCase cases[] = {
+      {{plain}, "", plain + advice + plain + " " + stem + ".plt && dxyview " + stem + ".plt " + stem + ".svg"},
+      {{plain, "out.svg"}, "", plain + advice + plain + " " + stem + ".plt && dxyview " + stem + ".plt out.svg"},
+      {{"--stats", plain}, "",
+       plain + advice + plain + " " + stem + ".plt && dxyview " + stem + ".plt " + stem + ".svg"},
+      {{"--lenient", "-o", "a b.svg", plain}, "",
+       plain + advice + plain + " " + stem + ".plt && dxyview " + stem + ".plt 'a b.svg'"},
+      // A metafile named like a stream: the converted stream gets a name of its own.
+      {{"--check", spaced.string()}, "",
+       spaced.string() + advice + quoted_stem + ".plt' " + quoted_stem + "-plot.plt' && dxyview " + quoted_stem +
+           "-plot.plt' " + quoted_stem + ".svg'"},
+      {{}, metafile, "standard input" + advice + "FILE.kmf FILE.plt && dxyview FILE.plt FILE.svg"},
+  };
+  for (const KmfCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    const test::RunResult r = run(c.args, c.input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "dxyview: " + c.message + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists("out.svg"));
+}
+
+TEST(CommandLine, ADrawingThatRunsOffThePaperIsWarnedOfWhateverTheOutput) {
+  struct PaperCase {
+    const char* paper;
+    std::initializer_list<std::string_view> stream;
+    std::string warning;  // after "dxyview: warning: the drawing runs "
+  };
+  const PaperCase cases[] = {
+      {"A4", {"M0,0", "D8400,11880"}, ""},
+      {"A4", {"M0,0", "D9336,12080"}, "23.4 mm past the right edge and 5.0 mm past the top of A4 portrait"},
+      {"A4", {"M0,0", "D8401,100"}, "less than 0.1 mm past the right edge of A4 portrait"},
+      {"A4L", {"M-40,-80", "D100,8600"}, "1.0 mm past the left edge, 2.0 mm past the bottom and 5.0 mm past the top "
+                                         "of A4 landscape"},
+      {"A3", {"M0,0", "D11881,16800"}, "less than 0.1 mm past the right edge of A3 portrait"},
+      {"A3L", {"M0,0", "D16800,11880"}, ""},
+      // Pen-up travel is no ink.
+      {"A4", {"M-4000,0", "M0,0", "D10,10"}, ""},
+  };
+  for (const PaperCase& c : cases) {
+    const std::string expected = c.warning.empty() ? "" : "dxyview: warning: the drawing runs " + c.warning + "\n";
+    for (const char* mode : {"--travel", "--check", "--stats"}) {
+      SCOPED_TRACE(std::string(c.paper) + " " + mode + " " + c.warning);
+      const test::RunResult r = run({mode, "--paper", c.paper}, crlf_lines(c.stream));
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, expected);
+    }
+  }
+  // Without a paper the sheet is the drawing's extent.
+  EXPECT_EQ(run({}, crlf_lines({"M0,0", "D9336,12080"})).err, "");
 }
 
 TEST(CommandLine, CheckPrintsNothingForAGoodStream) {
@@ -186,7 +290,10 @@ TEST(CommandLine, AnyBytesGiveAPictureOrAClearError) {
       const test::RunResult r = run({mode}, input);
       ASSERT_TRUE(r.status == 0 || r.status == 1);
       if (r.status == 1) {
-        ASSERT_EQ(r.err.rfind("dxyview: line ", 0), 0u) << r.err;
+        // After the warning that a machine without a Japanese font gives.
+        const std::string warning = no_kanji_font_warning() + "\n";
+        const size_t fault = r.err.rfind(warning, 0) == 0 ? warning.size() : 0;
+        ASSERT_EQ(r.err.find("dxyview: line ", fault), fault) << r.err;
       } else if (std::string(mode) != "--stats") {
         ASSERT_NE(r.out.find("</svg>\n"), std::string::npos);
       }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "kanji_font.h"
 #include "picture.h"
 #include "run_support.h"
 
@@ -187,6 +188,33 @@ TEST(Image, FiguresBesideAPictureAreThoseOfTheSvg) {
   }
 }
 
+// A drawing off the paper, a KMF metafile given by mistake, a stream cut
+// off with the figures before the cut: told as for the SVG, on either pass.
+TEST(Image, WhatIsToldIsWhatTheSvgTells) {
+  struct TellCase {
+    std::vector<std::string> args;
+    std::string stream;
+  };
+  const TellCase cases[] = {
+      {{"--paper=A4"}, crlf_lines({"J1", "M0,0", "D9000,0"})},
+      {{}, " Kestro KMF file\nsecond line\nI,0,\nE,0,\n"},
+      {{"--paper=A4"}, " Kestro KMF file\nsecond line\nI,0,\nE,0,\n"},
+      {{"--stats", "-o", "-"}, "J1\r\nM0,0\r\nD10,10\r\nD20,2"},
+      {{"--stats", "-o", "-", "--paper=A3"}, "J1\r\nM0,0\r\nD10,10\r\nD20,2"},
+  };
+  for (const TellCase& c : cases) {
+    const test::RunResult svg = run(c.args, c.stream);
+    ASSERT_NE(svg.err, "");
+    for (const char* format : {"--format=png", "--format=pdf"}) {
+      std::vector<std::string> args = c.args;
+      args.push_back(format);
+      const test::RunResult r = run(args, c.stream);
+      EXPECT_EQ(r.status, svg.status);
+      EXPECT_EQ(r.err, svg.err) << format << "\n" << c.stream;
+    }
+  }
+}
+
 TEST(Image, FailuresAreToldAndLeaveNoPicture) {
   TempDir dir;
   const fs::path earlier = dir / "earlier.png";
@@ -248,6 +276,48 @@ TEST(Image, TheDemosPointsShow) {
     // A row of pixels through a disc inks a little less than its diameter.
     EXPECT_GE(across, 0.3 * PX_PER_MM * 0.8);
   }
+}
+
+// "漢" and "字" in 10 mm cells from (10, 10) mm, in a frame of 60 x 30 mm
+// that makes the sheet: at 254 dpi, ten pixels a millimetre from 0.15 mm
+// left of the frame and 0.15 mm above it.
+const std::string TWO_KANJI = crlf_lines({"J1", "M0,0", "D2400,0,2400,1200,0,1200,0,0", "S10", "M400,400",
+                                          "P\x1bK4A;z\x1bH"});
+
+// The inked pixels of the k-th cell, row by row.
+std::vector<bool> cell_ink(const Picture& picture, int k) {
+  std::vector<bool> inked;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) inked.push_back(ink(picture.at(101 + 100 * k + x, 102 + y)) > 0.5);
+  }
+  return inked;
+}
+
+TEST(Image, TwoKanjiGiveDifferentInkInsideTheirCells) {
+  if (find_installed_kanji_font() == nullptr) GTEST_SKIP() << "no Japanese font to draw with";
+  const test::RunResult r = run({"--format=png", "--margin=0", "--dpi=254"}, TWO_KANJI);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const Picture picture = png_of(r.out);
+  ASSERT_EQ(picture.width, 603);
+  const std::vector<bool> kan = cell_ink(picture, 0);
+  const std::vector<bool> ji = cell_ink(picture, 1);
+  const auto count = [](const std::vector<bool>& v) { return std::count(v.begin(), v.end(), true); };
+  EXPECT_GT(count(kan), 1500);
+  EXPECT_GT(count(ji), 1000);
+  int differ = 0;
+  for (size_t i = 0; i < kan.size(); ++i) differ += kan[i] != ji[i];
+  // Boxes would be the same in both cells.
+  EXPECT_GT(differ, 1000);
+}
+
+TEST(Image, WithoutAFontBoxesAndOneWarningThoughTheStreamIsReadTwice) {
+  const RunEnvironment no_font{.find_kanji_font = [] { return std::unique_ptr<dxygl::OutlineFont>(); }};
+  const test::RunResult r = run({"--format=png", "--margin=0", "--dpi=254"}, TWO_KANJI, no_font);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, no_kanji_font_warning() + "\n");
+  const Picture picture = png_of(r.out);
+  EXPECT_EQ(cell_ink(picture, 0), cell_ink(picture, 1));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ std::string read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-RunResult run(std::vector<std::string> args, const std::string& input) {
+RunResult run(std::vector<std::string> args, const std::string& input, const RunEnvironment& environment) {
   args.insert(args.begin(), "dxyview");
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
@@ -31,7 +31,7 @@ RunResult run(std::vector<std::string> args, const std::string& input) {
   std::ostringstream out;
   std::ostringstream err;
   RunResult result;
-  result.status = run_dxyview(static_cast<int>(args.size()), argv.data(), in, out, err);
+  result.status = run_dxyview(static_cast<int>(args.size()), argv.data(), in, out, err, environment);
   result.out = out.str();
   result.err = err.str();
   return result;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "run.h"
 #include "test_streams.h"
 
 namespace dxyview::test {
@@ -21,8 +22,8 @@ struct RunResult {
 };
 
 // Runs dxyview with the arguments after the program name and input on its
-// standard input.
-RunResult run(std::vector<std::string> args, const std::string& input = "");
+// standard input; with the machine's Japanese font unless told otherwise.
+RunResult run(std::vector<std::string> args, const std::string& input = "", const RunEnvironment& environment = {});
 
 // A folder of the test's own, removed with everything in it at the end.
 class TempDir {

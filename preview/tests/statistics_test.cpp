@@ -85,8 +85,12 @@ TEST(Statistics, TellsWhetherTheDrawingFitsTheNamedSheet) {
 }
 
 TEST(Statistics, CountsCharactersAndDrawingWithoutAPen) {
-  const test::RunResult r = run({"--stats"}, crlf_lines({"J0", "M0,0", "D400,0", "J1", "PAb", "P\x1bK4A\x1bH"}));
+  // Without a Japanese font the kanji has no glyph (with one, see kanji_test).
+  const RunEnvironment no_font{.find_kanji_font = [] { return nullptr; }};
+  const test::RunResult r =
+      run({"--stats"}, crlf_lines({"J0", "M0,0", "D400,0", "J1", "PAb", "P\x1bK4A\x1bH"}), no_font);
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, no_kanji_font_warning() + "\n");
   EXPECT_NE(r.out.find("pen-down distance without a pen: 10 mm\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("characters: 3 (1 without a glyph)\n"), std::string::npos) << r.out;
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
+#include "model/plotter.h"
 #include "run_support.h"
+#include "sinks/svg.h"
 
 namespace dxyview {
 namespace {
@@ -53,6 +56,74 @@ TEST(SvgWriter, ConsecutiveStrokesOfOnePenShareOnePath) {
   ASSERT_EQ(paths.size(), 2u);
   EXPECT_EQ(paths[0], "M400 400L800 400L800 800L900 900M0 0L10 10");
   EXPECT_EQ(paths[1], "M10 10L20 20L30 30");
+}
+
+TEST(SvgWriter, ADotIsAStrokeOfOneStepThatEveryViewerDrawsAsADisc) {
+  struct DotCase {
+    std::initializer_list<std::string_view> stream;
+    const char* data;
+  };
+  const DotCase cases[] = {
+      // The converter's point: the pen down and back where it stands.
+      {{"M400,400", "D400,400", "D400,400", "M0,0"}, "M399.5 400L400.5 400"},
+      {{"M400,400", "D400,400"}, "M399.5 400L400.5 400"},
+      // A new stroke after the dot starts afresh, not from the dot's end.
+      {{"M400,400", "D400,400", "D400,400,500,400"}, "M400 400L400 400L400 400L500 400"},
+      {{"M400,400", "D400,400", "M400,400", "D500,400"}, "M399.5 400L400.5 400M400 400L500 400"},
+      // A line that goes on from where it stands is no dot.
+      {{"M0,0", "D100,0", "D100,0"}, "M0 0L100 0L100 0"},
+      // A dot with each pen.
+      {{"M0,0", "D0,0", "J2", "D0,0"}, "M-0.5 0L0.5 0|M-0.5 0L0.5 0"},
+  };
+  for (const DotCase& c : cases) {
+    SCOPED_TRACE(c.data);
+    std::string joined;
+    for (const std::string& d : path_data(svg_of({}, c.stream))) joined += (joined.empty() ? "" : "|") + d;
+    EXPECT_EQ(joined, c.data);
+  }
+}
+
+// One made-up glyph for every Japanese character: a square with a square
+// hole, its points a little off the tenths of a step, one of them twice.
+class SquareFont : public dxygl::OutlineFont {
+ public:
+  SquareFont() {
+    glyph_.contours = {{{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}},
+                       {{0.3, 0.3}, {0.3, 0.7}, {0.70001, 0.7}, {0.7, 0.3}}};
+  }
+  const dxygl::OutlineGlyph* outline(dxygl::PrintedChar) override { return &glyph_; }
+
+ private:
+  dxygl::OutlineGlyph glyph_;
+};
+
+std::string svg_with_font(std::initializer_list<std::string_view> lines) {
+  SquareFont font;
+  dxygl::SheetView options;
+  options.inks = dxygl::inks_for(dxygl::PenTable{}, dxygl::DEFAULT_PEN_WIDTH_MM);
+  dxygl::SvgWriter svg(options);
+  dxygl::Plotter plotter(svg, 1);
+  plotter.use_outline_font(&font);
+  dxygl::test::plot_lines(plotter, lines);
+  std::ostringstream out;
+  EXPECT_TRUE(svg.finish(out));
+  return out.str();
+}
+
+TEST(SvgWriter, GlyphOutlinesAreFilledPathDataInThePensInk) {
+  // 2.5 mm cells of 100 steps: each contour from its first point on,
+  // relative, in tenths of a step.
+  const std::string svg = svg_with_font({"J2", "S2.50", "M0,0", "P\x1bK4A4A\x1bH", "D0,0,10,0", "J3", "P\xb1"});
+  EXPECT_EQ(path_data(svg), (std::vector<std::string>{
+                                "M10 10l80 0 0 80 -80 0zM30 30l0 40 40 0 0 -40z"
+                                "M110 10l80 0 0 80 -80 0zM130 30l0 40 40 0 0 -40z",
+                                "M200 0L0 0L10 0",
+                                "M20 10l80 0 0 80 -80 0zM40 30l0 40 40 0 0 -40z"}));
+  EXPECT_NE(svg.find("<path fill=\"#0000ff\" d=\"M10 10l"), std::string::npos);
+  EXPECT_NE(svg.find("<path fill=\"#ff0000\" d=\"M20 10l"), std::string::npos);
+  // No pen, no ink; the sheet takes in the glyphs.
+  EXPECT_TRUE(path_data(svg_with_font({"J0", "S2.50", "M0,0", "P\x1bK4A\x1bH"})).empty());
+  EXPECT_EQ(attribute(svg_with_font({"S2.50", "M0,0", "P\x1bK4A\x1bH"}), "svg", "viewBox"), "-4.75 -7.25 12 12");
 }
 
 TEST(SvgWriter, CircleAndTextPointsKeepATenthOfAStep) {

@@ -171,4 +171,11 @@ GlyphRef KanjiFont::katakana(uint8_t b) {
   return code ? unicode(*code) : nullptr;
 }
 
+const OutlineGlyph* KanjiFont::outline(PrintedChar code) {
+  // The cache keeps its own reference: the glyph outlives the one returned.
+  const GlyphRef glyph = code.kanji ? jis(static_cast<uint8_t>(code.code >> 8), static_cast<uint8_t>(code.code & 0xFF))
+                                    : code.code <= 0xFF ? katakana(static_cast<uint8_t>(code.code)) : nullptr;
+  return glyph.get();
+}
+
 }  // namespace dxygl

@@ -11,6 +11,7 @@
 
 #include "fonts/glyph_cache.h"
 #include "fonts/outline.h"
+#include "model/outline_font.h"
 
 namespace dxygl {
 
@@ -22,8 +23,9 @@ inline constexpr std::string_view KANJI_FONT_PACKAGE = "fonts-ipafont-gothic";
 // fonts-ipafont-gothic)".
 std::string no_kanji_font_warning(std::string_view program);
 
-// Not thread-safe: one font per thread.
-class KanjiFont {
+// Not thread-safe: one font per thread.  As the plotter's OutlineFont it
+// gives the glyphs of the stream's JIS X 0208 characters and katakana bytes.
+class KanjiFont : public OutlineFont {
  public:
   // Glyphs kept decoded; a few hundred cover the text of most plots.
   static constexpr size_t CACHE_GLYPHS = 512;
@@ -39,7 +41,7 @@ class KanjiFont {
 
   KanjiFont(KanjiFont&&) noexcept;
   KanjiFont& operator=(KanjiFont&&) noexcept;
-  ~KanjiFont();
+  ~KanjiFont() override;
 
   // The glyph of a JIS X 0208 character (row and column 0x21 to 0x7E), of a
   // half-width katakana byte (0xA1 to 0xDF), of a code point; nullptr for a
@@ -48,6 +50,10 @@ class KanjiFont {
   GlyphRef jis(uint8_t row, uint8_t col);
   GlyphRef katakana(uint8_t b);
   GlyphRef unicode(char32_t code);
+
+  // jis() or katakana() for a character of a print command; the glyph stays
+  // in the cache until CACHE_GLYPHS others have been asked for.
+  const OutlineGlyph* outline(PrintedChar code) override;
 
   const std::string& font_path() const { return path_; }
   const std::string& family() const { return family_; }

@@ -1,27 +1,10 @@
-// Glyph outlines as closed contours of straight edges, ready to be filled by
-// any back end (SVG path data, a cairo fill) with the nonzero winding rule.
+// Curves of a font's outlines cut into the straight edges of a contour
+// (base/outline.h).
 #pragma once
 
-#include <vector>
+#include "base/outline.h"
 
 namespace dxygl {
-
-// A point of an outline in em units: x to the right and y upwards from the
-// lower left corner of the glyph's em square, so that (0, 0) is where the
-// pen stands in a character cell and (1, 1) the cell's upper right corner.
-struct OutlinePoint {
-  double x = 0;
-  double y = 0;
-  bool operator==(const OutlinePoint&) const = default;
-};
-
-// Closed: the last point joins the first, which is not repeated.
-using Contour = std::vector<OutlinePoint>;
-
-struct OutlineGlyph {
-  std::vector<Contour> contours;  // empty for a blank character (a space)
-  double advance = 1;             // the glyph's width in ems: 0.5 for half-width
-};
 
 // The largest distance, in em units, between a curve of the font and the
 // straight edges that stand for it: a hundredth of a millimetre in a 5 mm

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "base/geometry.h"
+#include "base/outline.h"
 #include "model/state.h"
 #include "reader/command.h"
 
@@ -42,12 +43,24 @@ struct Arc {
 
 // How a character is drawn.
 enum class CharacterShape : uint8_t {
-  glyph,  // by the stroke font (a space has no strokes)
-  box,    // no glyph: a box inside the cell
-  blank,  // a control character: nothing, but it takes its cell
+  glyph,    // by the stroke font (a space has no strokes)
+  box,      // no glyph: a box inside the cell
+  blank,    // a control character: nothing, but it takes its cell
+  outline,  // Japanese text from the plotter's outline font (model/outline_font.h)
 };
 
 // One character of a "P" command in its cell, and the strokes that draw it.
+//
+// A character of the outline font (shape outline: a JIS X 0208 character or
+// a half-width katakana) comes with its glyph, in ems, and the placement
+// that maps those ems into plotter steps in its cell, turned and slanted as
+// the cell is (a half-width glyph centred in it).  A picture fills the
+// glyph's contours with the nonzero rule in the pen's ink, placed point by
+// point (`placement.at(p)`, or the six numbers as a cairo matrix after a
+// scale to millimetres), and draws none of the strokes: those are then the
+// box that the model takes the plotter's own Japanese characters to draw,
+// so that distances, strokes and times do not depend on the font at hand.
+// MotionSink does this split through its `outline` hook.
 struct Character {
   PrintedChar code;
   CharacterShape shape = CharacterShape::glyph;
@@ -62,6 +75,8 @@ struct Character {
   std::span<const uint32_t> stroke_ends = {};
   Point next;      // the next cell's origin
   InkStyle style;  // characters are drawn solid whatever the line type
+  const OutlineGlyph* outline = nullptr;  // shape outline: its glyph, else nullptr
+  OutlinePlacement placement = {};        // shape outline: where the glyph's ems lie
 
   size_t stroke_count() const { return stroke_ends.size(); }
   std::span<const Point> stroke(size_t i) const {

@@ -11,8 +11,12 @@ namespace dxygl {
 //   void travel(Point from, Point to);                        the pen raised
 //   void lower();                                             the pen goes down
 //   void draw(Point from, Point to, const InkStyle& style);   the pen down
-// A dot is a draw from a point to itself.  The calls are resolved at compile
-// time (Derived is known), so the per-segment work costs no virtual call.
+//   bool outline(const Character&);                           a character of the outline font
+// A dot is a draw from a point to itself.  outline() returns true when it
+// has drawn the glyph itself: the character's strokes (the box that stands
+// in for the plotter's own) then give only their pen-up travel, no ink.
+// The calls are resolved at compile time (Derived is known), so the
+// per-segment work costs no virtual call.
 template <class Derived>
 class MotionSink : public Sink {
  public:
@@ -35,10 +39,15 @@ class MotionSink : public Sink {
   }
 
   void character(const Character& c) override {
+    const bool drawn = c.outline != nullptr && self().outline(c);
     Point at = c.from;
     for (size_t k = 0; k < c.stroke_count(); ++k) {
       const std::span<const Point> points = c.stroke(k);
       self().travel(at, points[0]);
+      if (drawn) {
+        at = points.back();
+        continue;
+      }
       self().lower();
       at = points[0];
       if (points.size() == 1) self().draw(at, at, c.style);
@@ -53,6 +62,7 @@ class MotionSink : public Sink {
   void travel(Point, Point) {}
   void lower() {}
   void draw(Point, Point, const InkStyle&) {}
+  bool outline(const Character&) { return false; }
 
  private:
   Derived& self() { return static_cast<Derived&>(*this); }

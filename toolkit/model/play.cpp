@@ -14,7 +14,7 @@ PlayResult play(CommandReader& reader, Plotter& plotter, const PlayOptions& opti
       break;
     }
     if (line == LineResult::fault) {
-      if (options.reading == Reading::strict) {
+      if (options.reading == Reading::strict || reader.fault().kmf_metafile) {
         result.fault = reader.fault();
         break;
       }

@@ -28,15 +28,17 @@ struct PlayOptions {
 
 struct PlayResult {
   int64_t lines = 0;  // the lines read
-  // Reading strictly, the faulty line that ended the play: nothing of it or
-  // after it was carried out.
+  // Reading strictly (or whatever the reading, a KMF metafile's first
+  // line), the faulty line that ended the play: nothing of it or after it
+  // was carried out.
   std::optional<LineFault> fault;
   // The stream ended, and the plotter told its sinks so.
   bool ended = false;
 };
 
 // Carries out the stream's commands on the plotter up to the end of the
-// stream, the line limit or, reading strictly, the first faulty line.
+// stream, the line limit, a KMF metafile's first line or, reading
+// strictly, the first faulty line.
 PlayResult play(CommandReader& reader, Plotter& plotter, const PlayOptions& options = {});
 PlayResult play(std::streambuf& in, Plotter& plotter, const PlayOptions& options = {});
 

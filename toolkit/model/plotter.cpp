@@ -69,7 +69,9 @@ void Plotter::print(const std::vector<PrintedChar>& text) {
     Character ch{.code = code, .origin = frame.origin, .size_mm = state_.char_size_mm,
                  .direction = state_.direction, .slant = state_.slant, .from = state_.pen,
                  .next = frame.at(frame.cell, 0), .style = style};
-    ch.shape = character_strokes(code, frame, points_, stroke_ends_);
+    if (outline_font_ != nullptr && wants_outline(code)) ch.outline = outline_font_->outline(code);
+    ch.shape = character_strokes(code, ch.outline, frame, points_, stroke_ends_);
+    if (ch.outline != nullptr) ch.placement = outline_placement(*ch.outline, frame);
     ch.points = points_;
     ch.stroke_ends = stroke_ends_;
     sink_.character(ch);

@@ -7,6 +7,7 @@
 
 #include "base/geometry.h"
 #include "model/events.h"
+#include "model/outline_font.h"
 #include "model/state.h"
 #include "reader/command.h"
 
@@ -21,6 +22,10 @@ class Plotter {
   // first_holder: the pen in the carriage before the first "J".
   Plotter(Sink& sink, int first_holder);
   Plotter(Sink& sink, const PlotterState& start);
+
+  // Japanese text from this font from now on (nullptr: boxes, as without
+  // one); the font must outlive the plotter's use of it.
+  void use_outline_font(OutlineFont* font) { outline_font_ = font; }
 
   void execute(const Command& command, int64_t line_number);
   // The stream has ended.
@@ -38,6 +43,7 @@ class Plotter {
   void print(const std::vector<PrintedChar>& text);
 
   Sink& sink_;
+  OutlineFont* outline_font_ = nullptr;
   PlotterState state_;
   // Reused from command to command: the points of a circle or a character.
   std::vector<Point> points_;

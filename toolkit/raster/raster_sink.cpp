@@ -70,6 +70,19 @@ void RasterSink::draw(Point from, Point to, const InkStyle& style) {
   last_ = to;
 }
 
+bool RasterSink::outline(const Character& c) {
+  if (!holds_pen(c.style.holder)) return true;
+  const auto holder = static_cast<size_t>(c.style.holder);
+  canvas_.set_pen(inks_[holder], widths_mm_[holder]);
+  // The placement's ems to plotter steps, and on to millimetres.
+  const OutlinePlacement& p = c.placement;
+  canvas_.fill_contours(c.outline->contours, {p.xx * MM_PER_STEP, p.yx * MM_PER_STEP, p.xy * MM_PER_STEP,
+                                              p.yy * MM_PER_STEP, p.x0 * MM_PER_STEP, p.y0 * MM_PER_STEP});
+  // The next stroke starts a polyline of its own, as the SVG's next path.
+  drawing_ = false;
+  return true;
+}
+
 void RasterSink::travel(Point from, Point to) {
   if (!show_travel_ || from == to) return;
   const Leg leg{from.x, from.y, to.x, to.y};

@@ -1,7 +1,8 @@
 // The plot drawn onto a CairoCanvas (a PNG or a PDF) as the SVG writer
 // draws it: the pen-down motion in the holders' inks and widths, dashed by
-// line type and line scale, points as discs of the pen's width, and the
-// pen-up travel over it all when the view shows it.
+// line type and line scale, points as discs of the pen's width, Japanese
+// text as its filled glyphs, and the pen-up travel over it all when the
+// view shows it.
 //
 // A canvas needs its sheet before the first stroke: with the view's paper
 // that is known; without, the stream is played through an ExtentSink first
@@ -31,6 +32,8 @@ class RasterSink : public MotionSink<RasterSink> {
 
   void draw(Point from, Point to, const InkStyle& style);
   void travel(Point from, Point to);
+  // A glyph of the outline font, filled in the pen's ink.
+  bool outline(const Character& c);
 
   // Draws the travel over the drawing and writes the picture; empty on
   // success, else the reason.

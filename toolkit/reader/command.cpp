@@ -28,6 +28,23 @@ std::string shown(char c) {
 
 std::string at_byte(size_t index) { return " at byte " + std::to_string(index + 1); }
 
+}  // namespace
+
+std::string shown_bytes(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) text += shown(c);
+  return text;
+}
+
+namespace {
+
+// What is wrong with a line, and whether it is only that the line ended
+// before its command did.
+struct ParseError {
+  std::string& text;
+  bool ran_out = false;
+};
+
 // Reads the text after a command letter: numbers with optional signs,
 // separated by commas, one trailing comma allowed.
 class ArgumentScanner {
@@ -36,7 +53,7 @@ class ArgumentScanner {
 
   bool at_end() const { return pos_ >= line_.size(); }
 
-  bool integer(int32_t& value, std::string& error) {
+  bool integer(int32_t& value, ParseError& error) {
     size_t i = pos_;
     bool negative = false;
     if (i < line_.size() && (line_[i] == '-' || line_[i] == '+')) negative = line_[i++] == '-';
@@ -50,10 +67,10 @@ class ArgumentScanner {
       if (digit > 9) break;
       magnitude = std::min(magnitude * 10 + digit, BEYOND_RANGE);
     }
-    if (i == digits) return expected_number(error);
+    if (i == digits) return expected_number(error, i >= line_.size());
     const int64_t n = negative ? -int64_t{magnitude} : int64_t{magnitude};
     if (n < NUMBER_MIN || n > NUMBER_MAX) {
-      error = "number out of range" + at_byte(pos_);
+      error.text = "number out of range" + at_byte(pos_);
       return false;
     }
     value = static_cast<int32_t>(n);
@@ -63,7 +80,7 @@ class ArgumentScanner {
 
   // A decimal number with an optional fraction, as the size and the slant
   // are written.
-  bool decimal(double& value, std::string& error) {
+  bool decimal(double& value, ParseError& error) {
     size_t i = pos_;
     if (i < line_.size() && (line_[i] == '-' || line_[i] == '+')) ++i;
     size_t digits = 0;
@@ -72,12 +89,12 @@ class ArgumentScanner {
       ++i;
       while (i < line_.size() && is_digit(line_[i])) ++i, ++digits;
     }
-    if (digits == 0) return expected_number(error);
+    if (digits == 0) return expected_number(error, i >= line_.size());
     // from_chars takes no "+" and needs no locale.
     const size_t from = line_[pos_] == '+' ? pos_ + 1 : pos_;
     const auto result = std::from_chars(line_.data() + from, line_.data() + i, value);
     if (result.ec != std::errc() || value < -DECIMAL_LIMIT || value > DECIMAL_LIMIT) {
-      error = "number out of range" + at_byte(pos_);
+      error.text = "number out of range" + at_byte(pos_);
       return false;
     }
     pos_ = i;
@@ -85,7 +102,7 @@ class ArgumentScanner {
   }
 
   // Numbers up to the end of the line, each after a comma but the first.
-  bool integer_list(std::vector<int32_t>& values, std::string& error) {
+  bool integer_list(std::vector<int32_t>& values, ParseError& error) {
     values.clear();
     for (;;) {
       int32_t v = 0;
@@ -98,26 +115,28 @@ class ArgumentScanner {
     }
   }
 
-  bool end(std::string& error) { return at_end() || unexpected(error); }
+  bool end(ParseError& error) { return at_end() || unexpected(error); }
 
-  bool unexpected(std::string& error) const {
+  bool unexpected(ParseError& error) const {
     const char c = line_[pos_];
     if (c == '\n' || c == '\r') {
-      error = std::string(c == '\n' ? "line feed" : "carriage return") + at_byte(pos_) +
-              " (lines end with CR LF)";
+      error.text = std::string(c == '\n' ? "line feed" : "carriage return") + at_byte(pos_) +
+                   " (lines end with CR LF)";
     } else {
-      error = "unexpected \"" + shown(c) + "\"" + at_byte(pos_);
+      error.text = "unexpected \"" + shown(c) + "\"" + at_byte(pos_);
     }
     return false;
   }
 
  private:
-  bool expected_number(std::string& error) const {
+  // at_line_end: the line ends where the number's digits should begin.
+  bool expected_number(ParseError& error, bool at_line_end) const {
     if (!at_end() && line_[pos_] != ',' && !is_digit(line_[pos_]) && line_[pos_] != '-' &&
         line_[pos_] != '+') {
       return unexpected(error);
     }
-    error = "expected a number" + at_byte(pos_);
+    error.text = "expected a number" + at_byte(pos_);
+    error.ran_out = at_line_end;
     return false;
   }
 
@@ -125,24 +144,25 @@ class ArgumentScanner {
   size_t pos_;
 };
 
-bool single_integer(ArgumentScanner& args, Command& command, std::string& error) {
+bool single_integer(ArgumentScanner& args, Command& command, ParseError& error) {
   command.numbers.resize(1);
   return args.integer(command.numbers[0], error) && args.end(error);
 }
 
-bool pairs(ArgumentScanner& args, Command& command, std::string& error) {
+bool pairs(ArgumentScanner& args, Command& command, ParseError& error) {
   if (!args.integer_list(command.numbers, error)) return false;
   if (command.numbers.size() % 2 != 0) {
-    error = "expected pairs of numbers, got " + std::to_string(command.numbers.size());
+    error.text = "expected pairs of numbers, got " + std::to_string(command.numbers.size());
+    error.ran_out = true;
     return false;
   }
   return true;
 }
 
-bool in_range(int32_t value, int32_t low, int32_t high, const char* what, std::string& error) {
+bool in_range(int32_t value, int32_t low, int32_t high, const char* what, ParseError& error) {
   if (value >= low && value <= high) return true;
-  error = std::string(what) + " " + std::to_string(value) + " out of range " + std::to_string(low) +
-          " to " + std::to_string(high);
+  error.text = std::string(what) + " " + std::to_string(value) + " out of range " + std::to_string(low) +
+               " to " + std::to_string(high);
   return false;
 }
 
@@ -150,7 +170,7 @@ bool is_jis_byte(char c) { return c >= 0x21 && c <= 0x7E; }
 
 // The characters of a print command.  ESC K switches to two-byte JIS X 0208
 // codes, ESC H back to single bytes; any other byte is a character.
-bool print_text(std::string_view line, Command& command, std::string& error) {
+bool print_text(std::string_view line, Command& command, ParseError& error) {
   command.text.clear();
   bool kanji = false;
   size_t i = 1;
@@ -166,15 +186,16 @@ bool print_text(std::string_view line, Command& command, std::string& error) {
       continue;
     }
     if (!is_jis_byte(line[i])) {
-      error = "byte " + shown(line[i]) + at_byte(i) + " is no JIS X 0208 code byte";
+      error.text = "byte " + shown(line[i]) + at_byte(i) + " is no JIS X 0208 code byte";
       return false;
     }
     if (i + 1 >= line.size() || line[i + 1] == ESC) {
-      error = "Kanji text with an odd number of bytes";
+      error.text = "Kanji text with an odd number of bytes";
+      error.ran_out = i + 1 >= line.size();
       return false;
     }
     if (!is_jis_byte(line[i + 1])) {
-      error = "byte " + shown(line[i + 1]) + at_byte(i + 1) + " is no JIS X 0208 code byte";
+      error.text = "byte " + shown(line[i + 1]) + at_byte(i + 1) + " is no JIS X 0208 code byte";
       return false;
     }
     const auto high = static_cast<uint16_t>(static_cast<unsigned char>(line[i]) << 8);
@@ -182,13 +203,14 @@ bool print_text(std::string_view line, Command& command, std::string& error) {
     i += 2;
   }
   if (kanji) {
-    error = "Kanji text not closed by ESC H";
+    error.text = "Kanji text not closed by ESC H";
+    error.ran_out = true;
     return false;
   }
   return true;
 }
 
-bool parse_caret(std::string_view line, Command& command, std::string& error) {
+bool parse_caret(std::string_view line, Command& command, ParseError& error) {
   const std::string name{line.substr(0, 3)};
   std::string key = name;
   for (char& c : key) c = ascii_upper(c);
@@ -201,12 +223,13 @@ bool parse_caret(std::string_view line, Command& command, std::string& error) {
     // "^SL" alone sets the slant back to none.
     if (args.at_end() || (args.decimal(command.value, error) && args.end(error))) return true;
   } else {
-    std::string text;
-    for (char c : name) text += shown(c);
-    error = "unknown command \"" + text + "\"";
+    error.text = "unknown command \"" + shown_bytes(name) + "\"";
+    // "^" or "^S": a caret command still to be named.
+    error.ran_out = key.size() < 3 && (std::string_view("^IN").starts_with(key) ||
+                                       std::string_view("^SL").starts_with(key));
     return false;
   }
-  error = std::string("malformed ") + key + " command: " + error;
+  error.text = std::string("malformed ") + key + " command: " + error.text;
   return false;
 }
 
@@ -231,7 +254,26 @@ const char* letter_name(CommandKind kind) {
   return "";
 }
 
-bool parse_arguments(std::string_view line, Command& command, std::string& error) {
+// The kind of a command named by its letter, in either case; false for a
+// letter that names none.
+bool letter_command(char letter, CommandKind& kind) {
+  switch (ascii_upper(letter)) {
+    case 'B': kind = CommandKind::line_scale; return true;
+    case 'H': kind = CommandKind::home; return true;
+    case 'L': kind = CommandKind::line_type; return true;
+    case 'J': kind = CommandKind::select_pen; return true;
+    case 'M': kind = CommandKind::move; return true;
+    case 'R': kind = CommandKind::relative_move; return true;
+    case 'D': kind = CommandKind::draw; return true;
+    case 'C': kind = CommandKind::circle; return true;
+    case 'S': kind = CommandKind::char_size; return true;
+    case 'Q': kind = CommandKind::direction; return true;
+    case 'P': kind = CommandKind::print; return true;
+    default: return false;
+  }
+}
+
+bool parse_arguments(std::string_view line, Command& command, ParseError& error) {
   ArgumentScanner args(line, 1);
   switch (command.kind) {
     case CommandKind::home:
@@ -255,7 +297,8 @@ bool parse_arguments(std::string_view line, Command& command, std::string& error
       if (!args.integer_list(command.numbers, error)) return false;
       const size_t n = command.numbers.size();
       if (n != 5 && n != 6) {
-        error = "expected 5 or 6 numbers, got " + std::to_string(n);
+        error.text = "expected 5 or 6 numbers, got " + std::to_string(n);
+        error.ran_out = n < 5;
         return false;
       }
       return n == 5 || in_range(command.numbers[5], 1, 360, "chord angle", error);
@@ -272,9 +315,7 @@ bool parse_arguments(std::string_view line, Command& command, std::string& error
   return true;
 }
 
-}  // namespace
-
-bool parse_command(std::string_view line, Command& command, std::string& error) {
+bool parse_line(std::string_view line, Command& command, ParseError& error) {
   command.numbers.clear();
   command.text.clear();
   command.value = 0;
@@ -283,25 +324,27 @@ bool parse_command(std::string_view line, Command& command, std::string& error) 
     return true;
   }
   if (line[0] == '^') return parse_caret(line, command, error);
-  switch (ascii_upper(line[0])) {
-    case 'B': command.kind = CommandKind::line_scale; break;
-    case 'H': command.kind = CommandKind::home; break;
-    case 'L': command.kind = CommandKind::line_type; break;
-    case 'J': command.kind = CommandKind::select_pen; break;
-    case 'M': command.kind = CommandKind::move; break;
-    case 'R': command.kind = CommandKind::relative_move; break;
-    case 'D': command.kind = CommandKind::draw; break;
-    case 'C': command.kind = CommandKind::circle; break;
-    case 'S': command.kind = CommandKind::char_size; break;
-    case 'Q': command.kind = CommandKind::direction; break;
-    case 'P': command.kind = CommandKind::print; break;
-    default:
-      error = "unknown command \"" + shown(line[0]) + "\"";
-      return false;
+  if (!letter_command(line[0], command.kind)) {
+    error.text = "unknown command \"" + shown(line[0]) + "\"";
+    return false;
   }
   if (parse_arguments(line, command, error)) return true;
-  error = std::string("malformed ") + letter_name(command.kind) + " command: " + error;
+  error.text = std::string("malformed ") + letter_name(command.kind) + " command: " + error.text;
   return false;
+}
+
+}  // namespace
+
+bool parse_command(std::string_view line, Command& command, std::string& error, bool& ran_out) {
+  ParseError fault{error};
+  const bool parsed = parse_line(line, command, fault);
+  ran_out = !parsed && fault.ran_out;
+  return parsed;
+}
+
+bool parse_command(std::string_view line, Command& command, std::string& error) {
+  bool ran_out = false;
+  return parse_command(line, command, error, ran_out);
 }
 
 }  // namespace dxygl

@@ -41,8 +41,16 @@ struct Command {
   std::vector<PrintedChar> text;  // P: the characters in order
 };
 
+// Bytes as a message shows them: printable ASCII as itself, any other byte
+// as \xNN.
+std::string shown_bytes(std::string_view bytes);
+
 // Parses one line without its CR LF.  On failure returns false and sets
 // error to a message that names the fault (the caller adds the line number).
 bool parse_command(std::string_view line, Command& command, std::string& error);
+// The same; on failure ran_out tells whether all that is wrong is that the
+// line ends before its command does (a number, a pair, an ESC H still to
+// come), as where a stream was cut off in the middle of a command.
+bool parse_command(std::string_view line, Command& command, std::string& error, bool& ran_out);
 
 }  // namespace dxygl

@@ -21,6 +21,9 @@ struct LineFault {
   std::string message;  // what is wrong, without the line number
   // The line is a command all the same: a last line without its CR LF.
   bool still_a_command = false;
+  // The input is a KMF metafile, no plotter stream at all: the reading
+  // stops here however it reads.
+  bool kmf_metafile = false;
 };
 
 enum class LineResult : uint8_t { command, fault, end };
@@ -40,7 +43,7 @@ class CommandReader {
   const LineFault& fault() const { return fault_; }
 
  private:
-  LineResult faulty(bool still_a_command);
+  LineResult faulty(bool still_a_command, bool kmf_metafile = false);
 
   LineReader lines_;
   StreamLine line_;

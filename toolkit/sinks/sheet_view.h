@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/geometry.h"
+#include "base/outline.h"
 #include "base/pens.h"
 #include "base/sheet.h"
 #include "base/units.h"
@@ -65,6 +66,14 @@ class ExtentSink : public MotionSink<ExtentSink> {
     points_.add(from);
     points_.add(to);
     widen(TRAVEL_WIDTH_MM);
+  }
+  // A glyph of the outline font: its points, filled without a pen's width.
+  bool outline(const Character& c) {
+    if (!holds_pen(c.style.holder)) return true;
+    for (const Contour& contour : c.outline->contours) {
+      for (const OutlinePoint& p : contour) points_.add(c.placement.at(p));
+    }
+    return true;
   }
 
   // The paper; else the points drawn, and travelled when the travel is

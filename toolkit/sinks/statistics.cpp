@@ -69,7 +69,7 @@ void StatisticsSink::select_pen(int previous, int holder) {
 
 void StatisticsSink::character(const Character& c) {
   ++stats_.characters;
-  if (c.shape != CharacterShape::glyph) ++stats_.characters_without_glyph;
+  if (c.shape == CharacterShape::box || c.shape == CharacterShape::blank) ++stats_.characters_without_glyph;
   MotionSink::character(c);
 }
 

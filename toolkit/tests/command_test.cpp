@@ -128,5 +128,25 @@ TEST(ParseCommand, NamesTheFaultOfABadLine) {
   }
 }
 
+TEST(ParseCommand, TellsALineThatEndsBeforeItsCommandFromOneThatIsWrong) {
+  const std::pair<std::string, bool> cases[] = {
+      {"D5335,601,53", true},  {"D5335,601,53,", true}, {"D", true},         {"D5,-", true},
+      {"M1,", true},           {"M1,2", false},         {"C1,2,3", true},    {"C1,2,3,4,5,6,7", false},
+      {"J", true},             {"S", true},             {"S-.", true},       {"^", true},
+      {"^S", true},            {"^i", true},            {"^X", false},       {"P\x1bK4A", true},
+      {"P\x1bK4", true},       {"P\x1bK4\x1bH", false}, {"Z", false},       {"D1,x", false},
+      {"M1,2\nD3,4", false},   {"J9", false},           {"M32768,0", false}, {"H", false},
+  };
+  for (const auto& [line, cut] : cases) {
+    SCOPED_TRACE(line);
+    Command command;
+    std::string error;
+    bool ran_out = !cut;
+    const bool parsed = parse_command(line, command, error, ran_out);
+    EXPECT_EQ(ran_out, cut);
+    EXPECT_EQ(parsed, line == "M1,2" || line == "H") << error;
+  }
+}
+
 }  // namespace
 }  // namespace dxygl

@@ -49,7 +49,7 @@ class EventTrace : public Sink {
     lines.push_back(line + " " + text(a.style));
   }
   void character(const Character& c) override {
-    static const char* const SHAPES[] = {"glyph", "box", "blank"};
+    static const char* const SHAPES[] = {"glyph", "box", "blank", "outline"};
     lines.push_back("character " + std::to_string(c.code.code) + (c.code.kanji ? " kanji " : " ") +
                     SHAPES[static_cast<int>(c.shape)] + " at " + text(c.origin) + " size " +
                     number_text(c.size_mm, 3) + " Q" + std::to_string(c.direction) + " slant " +

@@ -88,8 +88,36 @@ TEST(Play, LenientReadingSkipsFaultsAndCarriesOutAnUnendedLastLine) {
   EXPECT_EQ(played.lines, 5);
   EXPECT_EQ(faults, (std::vector<std::string>{"2: unknown command \"Z\"",
                                               "3: malformed D command: expected pairs of numbers, got 3",
-                                              "5 kept: last line not ended by CR LF"}));
+                                              "5 kept: the stream is cut off in the middle of a command (no CR LF)"}));
   EXPECT_EQ(plotter.state().pen, (Point{9, 9}));
+
+  // Half a command at the end is skipped.
+  faults.clear();
+  const std::string half = crlf_lines({"M5,5"}) + "D5335,601,53";
+  ViewBuffer half_in(half);
+  EXPECT_TRUE(play(half_in, plotter, options).ended);
+  EXPECT_EQ(faults, (std::vector<std::string>{"2: the stream is cut off after \"D5335,601,53\""}));
+  EXPECT_EQ(plotter.state().pen, (Point{5, 5}));
+}
+
+TEST(Play, AKmfMetafileIsNoStreamHoweverItIsRead) {
+  // Its lines end in a line feed alone: the whole file reads as one line.
+  const std::string metafile = " Kestro KMF file\nsecond line\nI,0,\nE,0,\n";
+  for (const Reading reading : {Reading::strict, Reading::lenient}) {
+    Sink nothing;
+    Plotter plotter(nothing, 1);
+    ViewBuffer in(metafile);
+    PlayOptions options;
+    options.reading = reading;
+    int warnings = 0;
+    options.on_fault = [&](const LineFault&) { ++warnings; };
+    const PlayResult played = play(in, plotter, options);
+    ASSERT_TRUE(played.fault.has_value());
+    EXPECT_TRUE(played.fault->kmf_metafile);
+    EXPECT_EQ(played.fault->line, 1);
+    EXPECT_EQ(played.fault->message, "a KMF metafile, not a DXY-GL stream");
+    EXPECT_EQ(warnings, 0);
+  }
 }
 
 TEST(Play, StrictReadingStopsAtTheFirstFault) {
@@ -101,7 +129,7 @@ TEST(Play, StrictReadingStopsAtTheFirstFault) {
   EXPECT_FALSE(played.ended);
   ASSERT_TRUE(played.fault.has_value());
   EXPECT_EQ(played.fault->line, 2);
-  EXPECT_EQ(played.fault->message, "last line not ended by CR LF");
+  EXPECT_EQ(played.fault->message, "the stream is cut off in the middle of a command (no CR LF)");
   EXPECT_EQ(plotter.state().pen, (Point{0, 0}));
 }
 

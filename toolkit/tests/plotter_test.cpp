@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "model/plotter.h"
 #include "test_streams.h"
@@ -204,6 +205,108 @@ TEST(Plotter, ControlCharacterDrawsNothingButTakesItsCell) {
   EXPECT_TRUE(drawn_points(sink.motions).empty());
   expect_point(plotter.state().pen, 100, 0);
   EXPECT_EQ(sink.shapes, (std::vector<CharacterShape>{CharacterShape::blank}));
+}
+
+// An outline font of two made-up glyphs: a full-width square and a
+// half-width bar; it counts how often it is asked.
+class TwoGlyphFont : public OutlineFont {
+ public:
+  TwoGlyphFont() {
+    square_.contours = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+    bar_.contours = {{{0.1, 0.2}, {0.4, 0.2}, {0.4, 0.8}, {0.1, 0.8}}};
+    bar_.advance = 0.5;
+  }
+  const OutlineGlyph* outline(PrintedChar code) override {
+    ++asked[code.code];
+    if (code.kanji && code.code == 0x3441) return &square_;
+    if (!code.kanji && code.code == 0xB1) return &bar_;
+    return nullptr;
+  }
+  std::map<uint16_t, int> asked;
+
+ private:
+  OutlineGlyph square_;
+  OutlineGlyph bar_;
+};
+
+// The outlines and their placements as the plotter hands them over.
+struct OutlineSink : RecordingSink {
+  void character(const Character& c) override {
+    RecordingSink::character(c);
+    glyphs.push_back(c.outline);
+    placements.push_back(c.placement);
+  }
+  std::vector<const OutlineGlyph*> glyphs;
+  std::vector<OutlinePlacement> placements;
+};
+
+void expect_at(const OutlinePlacement& place, OutlinePoint em, double x, double y) {
+  SCOPED_TRACE(std::to_string(em.x) + "," + std::to_string(em.y));
+  expect_point(place.at(em), x, y);
+}
+
+TEST(Plotter, JapaneseTextComesFromTheOutlineFontInItsTurnedAndSlantedCell) {
+  TwoGlyphFont font;
+  OutlineSink sink;
+  Plotter plotter(sink, 1);
+  plotter.use_outline_font(&font);
+  // 2.5 mm: a cell of 100 steps; a quarter turn and a slant of 0.5.
+  plot_lines(plotter, {"S2.50", "Q1", "^SL0.5", "M1000,0", "P\x1bK4A;z\x1bH", "P\xb1" "A\xb2"});
+  EXPECT_EQ(sink.shapes, (std::vector<CharacterShape>{CharacterShape::outline, CharacterShape::box,
+                                                      CharacterShape::outline, CharacterShape::glyph,
+                                                      CharacterShape::box}));
+  EXPECT_EQ(font.asked, (std::map<uint16_t, int>{{0x3441, 1}, {0x3B7A, 1}, {0xB1, 1}, {0xB2, 1}}));
+  ASSERT_EQ(sink.glyphs.size(), 5u);
+  EXPECT_NE(sink.glyphs[0], nullptr);
+  EXPECT_EQ(sink.glyphs[1], nullptr);
+  // Along the cell is up the sheet, across it to the left; the slant leans
+  // the top along: (u, v) lies at (1000 - v, u + 0.5 v).
+  const OutlinePlacement& kanji = sink.placements[0];
+  expect_at(kanji, {0, 0}, 1000, 0);
+  expect_at(kanji, {1, 0}, 1000, 100);
+  expect_at(kanji, {0, 1}, 900, 50);
+  expect_at(kanji, {1, 1}, 900, 150);
+  // The half-width glyph, in the third cell: widened by 1.5 and centred,
+  // em 0 to 0.5 spans u 12.5 to 87.5 of the cell.
+  const OutlinePlacement& katakana = sink.placements[2];
+  expect_at(katakana, {0, 0}, 1000, 212.5);
+  expect_at(katakana, {0.5, 0}, 1000, 287.5);
+  expect_at(katakana, {0.5, 1}, 900, 337.5);
+}
+
+TEST(Plotter, AnOutlineCharacterKeepsTheBoxAsThePensWork) {
+  // The figures of a stream do not depend on the font at hand: the pen's
+  // motions are the box's, and a sink that draws the outline leaves out
+  // their ink but not their travel.
+  TwoGlyphFont font;
+  RecordingSink without;
+  Plotter plain(without, 1);
+  plot_lines(plain, {"S2.50", "M0,0", "P\x1bK4A\x1bH"});
+  OutlineSink with;
+  Plotter drawing(with, 1);
+  drawing.use_outline_font(&font);
+  plot_lines(drawing, {"S2.50", "M0,0", "P\x1bK4A\x1bH"});
+  ASSERT_EQ(with.motions.size(), without.motions.size());
+  for (size_t i = 0; i < with.motions.size(); ++i) {
+    EXPECT_EQ(with.motions[i].down, without.motions[i].down);
+    expect_point(with.motions[i].to, without.motions[i].to.x, without.motions[i].to.y);
+  }
+  struct Painter : MotionSink<Painter> {
+    bool outline(const Character&) { return true; }
+    void draw(Point, Point, const InkStyle&) { ++draws; }
+    void travel(Point from, Point to) { legs.push_back({from, to}); }
+    int draws = 0;
+    std::vector<std::pair<Point, Point>> legs;
+  } painter;
+  Plotter painted(painter, 1);
+  painted.use_outline_font(&font);
+  plot_lines(painted, {"S2.50", "M0,0", "P\x1bK4A\x1bH"});
+  EXPECT_EQ(painter.draws, 0);
+  // To the box's corner, and from there to the next cell.
+  ASSERT_EQ(painter.legs.size(), 3u);
+  expect_point(painter.legs[1].second, 10, 10);
+  expect_point(painter.legs[2].first, 10, 10);
+  expect_point(painter.legs[2].second, 100, 0);
 }
 
 }  // namespace

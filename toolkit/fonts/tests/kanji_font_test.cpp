@@ -100,6 +100,16 @@ TEST_F(KanjiFontTest, JisCodesAndKatakanaBytesReachTheirCharacters) {
   EXPECT_NE(half->contours, font_->jis(0x25, 0x22)->contours);
 }
 
+TEST_F(KanjiFontTest, AsThePlottersOutlineFontItGivesTheCharactersOfAPrintCommand) {
+  OutlineFont& outlines = *font_;
+  EXPECT_EQ(outlines.outline({0x3441, true}), font_->jis(0x34, 0x41).get());
+  EXPECT_EQ(outlines.outline({0xB1, false}), font_->katakana(0xB1).get());
+  EXPECT_EQ(outlines.outline({0x80, false}), nullptr);
+  EXPECT_EQ(outlines.outline({0xE0, false}), nullptr);
+  EXPECT_EQ(outlines.outline({0x222F, true}), nullptr);
+  EXPECT_EQ(outlines.outline({0x3441, false}), nullptr);
+}
+
 TEST_F(KanjiFontTest, CodesThatAreNoCharacterHaveNoGlyphAndABlankHasNoContours) {
   EXPECT_EQ(font_->jis(0x22, 0x2F), nullptr);
   EXPECT_EQ(font_->jis(0x29, 0x21), nullptr);
