@@ -1,7 +1,11 @@
 #include "options.h"
 
+#include <array>
+#include <filesystem>
+#include <span>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/number_text.h"
 
 namespace dxyview {
@@ -54,22 +58,48 @@ bool switched_on(bool& flag) {
 constexpr bool ZERO_ALLOWED = true;
 constexpr bool POSITIVE = false;
 
+struct FormatName {
+  std::string_view name;  // as --format takes it, and as an extension after its dot
+  PictureFormat format;
+};
+constexpr std::array<FormatName, 3> FORMATS = {{
+    {"svg", PictureFormat::svg},
+    {"png", PictureFormat::png},
+    {"pdf", PictureFormat::pdf},
+}};
+
+std::optional<PictureFormat> format_named(std::string_view name) {
+  for (const FormatName& f : FORMATS) {
+    if (dxygl::ascii_lowered(name) == f.name) return f.format;
+  }
+  return std::nullopt;
+}
+
 constexpr OptionSpec OPTIONS[] = {
-    {"Output:", "-o", "--output", "", "FILE", "write the SVG to FILE (\"-\": standard output, the default)",
+    {"Output:", "-o", "--output", "", "FILE", "write the picture to FILE (\"-\": standard output, the default)",
      [](OptionTarget& t, const OptionUse& use) {
        t.options.output = std::string(use.value);
        return true;
      }},
+    {"", "", "--format", "", "FORMAT",
+     "svg, png or pdf; default: png or pdf for an OUTPUT named\n*.png or *.pdf, else svg (standard output too)",
+     [](OptionTarget& t, const OptionUse& use) {
+       t.options.format = format_named(use.value);
+       if (!t.options.format) use.error = "unknown format \"" + std::string(use.value) + "\" (svg, png, pdf)";
+       return t.options.format.has_value();
+     }},
+    {"", "", "--dpi", "", "N", "pixels per inch of a PNG (default 150)",
+     [](OptionTarget& t, const OptionUse& use) { return use.number(t.options.dpi, POSITIVE); }},
     {"", "", "--paper", "", "SIZE", "the sheet: A4, A3, A4L, A3L (L: landscape); default: the\ndrawing's extent with a margin",
      [](OptionTarget& t, const OptionUse& use) {
-       t.options.svg.paper = dxygl::parse_paper(use.value);
-       if (!t.options.svg.paper) use.error = "unknown paper \"" + std::string(use.value) + "\" (A4, A3, A4L, A3L)";
-       return t.options.svg.paper.has_value();
+       t.options.view.paper = dxygl::parse_paper(use.value);
+       if (!t.options.view.paper) use.error = "unknown paper \"" + std::string(use.value) + "\" (A4, A3, A4L, A3L)";
+       return t.options.view.paper.has_value();
      }},
     {"", "", "--margin", "", "MM", "margin around the drawing's extent (default 5)",
-     [](OptionTarget& t, const OptionUse& use) { return use.number(t.options.svg.margin_mm, ZERO_ALLOWED); }},
+     [](OptionTarget& t, const OptionUse& use) { return use.number(t.options.view.margin_mm, ZERO_ALLOWED); }},
     {"", "", "--travel", "", "", "overlay the pen-up travel as thin dashed orange lines",
-     [](OptionTarget& t, const OptionUse&) { return switched_on(t.options.svg.travel); }},
+     [](OptionTarget& t, const OptionUse&) { return switched_on(t.options.view.travel); }},
     {"Pens:", "-C", "", "-c", "DIGITS",
      "kmf2pl's pen table: the holder of colour 0, 1, ... 7\n(default 12345678: black blue red magenta green cyan\n"
      "yellow white in holders 1 to 8; white is drawn light grey)",
@@ -83,8 +113,8 @@ constexpr OptionSpec OPTIONS[] = {
        return true;
      }},
     {"Checking and figures:", "", "--stats", "", "",
-     "print the stream's figures: commands, pen changes,\ndistances, bounding box, estimated plotting time; no SVG\n"
-     "then unless an output is named (with \"-o -\" the figures\ngo to standard error)",
+     "print the stream's figures: commands, pen changes,\ndistances, bounding box, estimated plotting time; no\n"
+     "picture then unless an output is named (with \"-o -\" the figures\ngo to standard error)",
      [](OptionTarget& t, const OptionUse&) { return switched_on(t.options.stats); }},
     {"", "", "--check", "", "", "only check the stream: no output, the exit status tells",
      [](OptionTarget& t, const OptionUse&) { return switched_on(t.options.check); }},
@@ -204,7 +234,7 @@ constexpr std::string_view USAGE_HEAD =
     "Usage: dxyview [options] [INPUT|-] [OUTPUT]\n"
     "Simulates a Roland DXY-GL pen plotter on a command stream (a file, or standard\n"
     "input when INPUT is \"-\" or missing), as kmf2pl writes it, and draws the sheet\n"
-    "as SVG in real millimetres.\n"
+    "in real millimetres as SVG, PNG or PDF.\n"
     "\n";
 constexpr std::string_view USAGE_TAIL =
     "\n"
@@ -214,6 +244,23 @@ constexpr std::string_view USAGE_TAIL =
 constexpr size_t HELP_COLUMN = 23;
 
 }  // namespace
+
+PictureFormat picture_format(const ViewOptions& options) {
+  if (options.format) return *options.format;
+  if (!options.output || *options.output == "-") return PictureFormat::svg;
+  const std::string extension = std::filesystem::path(*options.output).extension().string();
+  const std::optional<PictureFormat> named = extension.empty() ? std::nullopt : format_named(extension.substr(1));
+  return named.value_or(PictureFormat::svg);
+}
+
+std::string_view format_name(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::png: return "PNG";
+    case PictureFormat::pdf: return "PDF";
+    case PictureFormat::svg: break;
+  }
+  return "SVG";
+}
 
 std::string usage_text() {
   std::string text(USAGE_HEAD);
@@ -250,9 +297,9 @@ bool parse_options(int argc, const char* const argv[], ViewOptions& options, std
   }
   if (!take_positional(positional, options, error)) return false;
   // The pen table and the width first, then the inks named one by one.
-  options.svg.inks = dxygl::inks_for(options.pen_table, target.width_mm);
+  options.view.inks = dxygl::inks_for(options.pen_table, target.width_mm);
   for (std::string_view ink : target.inks) {
-    if (!dxygl::apply_ink_option(ink, options.svg.inks, error)) return false;
+    if (!dxygl::apply_ink_option(ink, options.view.inks, error)) return false;
   }
   return true;
 }

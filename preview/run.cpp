@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "kmf_advice.h"
-#include "model/play.h"
+#include "image.h"
 #include "model/plotter.h"
 #include "options.h"
+#include "playing.h"
 #include "sinks/fan_out.h"
 #include "sinks/statistics.h"
 #include "sinks/svg.h"
@@ -21,10 +21,6 @@ namespace dxyview {
 using dxygl::LineFault;
 
 namespace {
-
-constexpr std::string_view PROGRAM = "dxyview";
-// In lenient mode, warnings after this many are only counted.
-constexpr int64_t WARNINGS_SHOWN = 20;
 
 int usage_error(const std::string& error, std::ostream& err) {
   err << PROGRAM << ": " << error << "\nTry \"dxyview --help\".\n";
@@ -46,36 +42,6 @@ std::istream* open_input(const std::string& name, std::istream& in, std::ifstrea
     return nullptr;
   }
   return &file;
-}
-
-// Carries out the whole stream; the faulty line where reading strictly
-// stopped (the warnings told), or none.
-std::optional<LineFault> play_stream(std::istream& input, dxygl::Plotter& plotter, bool lenient, std::ostream& err) {
-  dxygl::PlayOptions options;
-  int64_t warnings = 0;
-  if (lenient) {
-    options.reading = dxygl::Reading::lenient;
-    options.on_fault = [&](const LineFault& fault) {
-      if (++warnings <= WARNINGS_SHOWN) {
-        err << PROGRAM << ": warning: line " << fault.line << ": " << fault.message << '\n';
-      }
-    };
-  }
-  const dxygl::PlayResult result = dxygl::play(*input.rdbuf(), plotter, options);
-  if (warnings > WARNINGS_SHOWN) {
-    err << PROGRAM << ": warning: " << warnings - WARNINGS_SHOWN << " more faulty lines skipped\n";
-  }
-  return result.fault;
-}
-
-int faulty_stream(const LineFault& fault, std::ostream& err) {
-  err << PROGRAM << ": line " << fault.line << ": " << fault.message << '\n';
-  return EXIT_FAILED;
-}
-
-void warn_off_paper(const dxygl::Sheet& paper, const dxygl::Statistics& stats, std::ostream& err) {
-  const std::string off = dxygl::overrun_text(paper, stats.ink);
-  if (!off.empty()) err << PROGRAM << ": warning: " << off << '\n';
 }
 
 int lost_picture(std::ostream& err) {
@@ -114,28 +80,23 @@ int preview(const ViewOptions& options, const RunEnvironment& environment, std::
             std::ostream& err) {
   // No picture for --check, nor for --stats unless an output is named.
   const bool picture = !options.check && (!options.stats || options.output.has_value());
+  if (picture && picture_format(options) != PictureFormat::svg) {
+    return preview_image(options, picture_format(options), environment, input, out, err);
+  }
   const bool svg_to_stdout = picture && (!options.output || *options.output == "-");
   std::unique_ptr<dxygl::SvgWriter> svg;
   dxygl::StatisticsSink statistics;
   dxygl::FanOut sinks;
-  // The figures also measure the drawing for the paper.
-  if (options.stats || options.svg.paper) sinks.add(statistics);
-  if (picture) sinks.add(*(svg = std::make_unique<dxygl::SvgWriter>(options.svg)));
+  if (gathers_figures(options)) sinks.add(statistics);
+  if (picture) sinks.add(*(svg = std::make_unique<dxygl::SvgWriter>(options.view)));
   dxygl::Plotter plotter(sinks.feed(), dxygl::first_holder(options.pen_table));
   // The glyphs decide the picture and what the figures count as drawn.
   LazyKanjiFont kanji(environment.find_kanji_font, err);
   if (picture || options.stats) plotter.use_outline_font(&kanji);
-  const std::optional<LineFault> fault = play_stream(input, plotter, options.lenient, err);
-  if (fault && fault->kmf_metafile) {
-    err << PROGRAM << ": " << kmf_advice(options.input, options.output) << '\n';
-    return EXIT_FAILED;
+  const std::optional<LineFault> fault = play_stream(*input.rdbuf(), plotter, options.lenient, err);
+  if (const int status = after_reading(options, fault, statistics, svg_to_stdout ? err : out, err); status != EXIT_OK) {
+    return status;
   }
-  // The figures of what was read, up to a fault too.
-  if (options.stats) {
-    write_statistics(svg_to_stdout ? err : out, statistics.statistics(), options.speeds, options.svg.paper);
-  }
-  if (fault) return faulty_stream(*fault, err);
-  if (options.svg.paper) warn_off_paper(*options.svg.paper, statistics.statistics(), err);
   if (!svg) return EXIT_OK;
   return svg_to_stdout ? write_picture_to_stdout(*svg, out, err) : write_picture_to_file(*svg, *options.output, err);
 }

@@ -15,6 +15,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config is asked about the target's libraries only, in Debian's
+# multiarch folders (apt-get install libfreetype-dev:arm64 puts them there):
+# the host's would not link.
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${KMF2PL_CROSS_TRIPLE}/pkgconfig:/usr/share/pkgconfig")
 
 # qemu-user or qemu-user-static; -L gives it the target's dynamic loader and
 # libraries.

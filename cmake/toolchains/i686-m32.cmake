@@ -19,6 +19,10 @@ set(CMAKE_CXX_FLAGS_INIT "-m32 -idirafter ${KMF2PL_M32_INCLUDE}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT -m32)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)
+# pkg-config is asked about the 32-bit libraries only (Debian's multiarch
+# folder, apt-get install libfreetype-dev:i386): the 64-bit ones would not
+# link.
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")
 # The host's GoogleTest is 64-bit: build it from its sources.
 set(KMF2PL_GTEST_FROM_SOURCE ON CACHE BOOL "Build GoogleTest from its sources")
 # pkg-config finds the 32-bit libraries only (cairo, FreeType, fontconfig

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Renders previews in a real browser and checks pixels where ink must and
-# must not be.
-#   browser_check.sh demo KMF2PL DXYVIEW DEMO.KMF   the demo sheet
-#   browser_check.sh glyphs DXYVIEW                 two kanji and a point
+# must not be; with INK_CELLS (dxyview_ink_cells), also compares the
+# browser's picture with dxyview's own PNG of the sheet, cell by cell.
+#   browser_check.sh demo KMF2PL DXYVIEW DEMO.KMF [INK_CELLS]   the demo sheet
+#   browser_check.sh glyphs DXYVIEW [INK_CELLS]                 two kanji and a point
 # Exits 77 (skipped) when no chromium is installed, or for the glyphs when
 # no Japanese font is.
 set -euo pipefail
@@ -33,13 +34,19 @@ screenshot() {
 
 case $mode in
   demo)
-    kmf2pl=$2 dxyview=$3 demo=$4
+    kmf2pl=$2 dxyview=$3 demo=$4 ink_cells=${5:-}
     "$kmf2pl" "$demo" "$work/demo.plt" 2>/dev/null
     # A3 landscape: 420 x 297 mm with the plotter's origin at the lower left;
     # at 96 px per inch the sheet is 1587 x 1123 px.
     "$dxyview" --paper A3L "$work/demo.plt" "$work/demo.svg"
     screenshot "$work/demo.svg" "$work/demo.png" 1588 1123
     python3 "$here/browser_pixels.py" demo "$work/demo.png"
+    # dxyview's PNG at the browser's 96 dpi: in cells of 10.5 mm, each
+    # channel's ink within 0.005 and a sixth of the browser's.
+    if [[ -n $ink_cells ]]; then
+      "$dxyview" --paper A3L --dpi 96 "$work/demo.plt" "$work/dxyview.png"
+      "$ink_cells" "$work/demo.png" "$work/dxyview.png" 40 28 0.005
+    fi
     ;;
   glyphs)
     dxyview=$2
@@ -59,6 +66,14 @@ case $mode in
       >"$work/glyphs.html"
     screenshot "$work/glyphs.html" "$work/glyphs.png" 912 460
     python3 "$here/browser_pixels.py" glyphs "$work/glyphs.png"
+    # dxyview's PNG of the same sheet at 384 dpi is 912 x 458 px, as the
+    # browser shows it in a window of that height: in cells of 2.5 mm.
+    ink_cells=${3:-}
+    if [[ -n $ink_cells ]]; then
+      screenshot "$work/glyphs.html" "$work/glyphs-sheet.png" 912 458
+      "$dxyview" --margin 0 --dpi 384 "$work/glyphs.plt" "$work/dxyview.png" 2>/dev/null
+      "$ink_cells" "$work/glyphs-sheet.png" "$work/dxyview.png" 24 12 0.005
+    fi
     ;;
   *)
     echo "unknown mode $mode" >&2

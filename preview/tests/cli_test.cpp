@@ -14,15 +14,11 @@ namespace {
 
 using test::crlf_lines;
 using test::path_data;
+using test::read_file;
 using test::run;
 using test::TempDir;
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(CommandLine, HelpShowsTheUsage) {
   const test::RunResult r = run({"--help"});

@@ -70,13 +70,32 @@ struct CellCoordinates {
   }
 };
 
+// How far a glyph reaches in its cell, in cells.
 struct Extent {
   double lo_u = 1e9, lo_v = 1e9, hi_u = -1e9, hi_v = -1e9;
-  void add(StepPoint c) {
-    lo_u = std::min(lo_u, c.x), hi_u = std::max(hi_u, c.x);
-    lo_v = std::min(lo_v, c.y), hi_v = std::max(hi_v, c.y);
-  }
 };
+
+Extent extent_of(const Outline& glyph) {
+  Extent e;
+  for (const auto& contour : glyph) {
+    for (const StepPoint c : contour) {
+      e.lo_u = std::min(e.lo_u, c.x), e.hi_u = std::max(e.hi_u, c.x);
+      e.lo_v = std::min(e.lo_v, c.y), e.hi_v = std::max(e.hi_v, c.y);
+    }
+  }
+  return e;
+}
+
+// Inside the cell, and over most of it, where the box would be.
+void expect_where_the_box_would_be(const Outline& glyph) {
+  const Extent e = extent_of(glyph);
+  EXPECT_GE(e.lo_u, 0);
+  EXPECT_GE(e.lo_v, 0);
+  EXPECT_LE(e.hi_u, 1);
+  EXPECT_LE(e.hi_v, 1);
+  EXPECT_GT(e.hi_u - e.lo_u, 0.7);
+  EXPECT_GT(e.hi_v - e.lo_v, 0.7);
+}
 
 // The contours whose points lie in cell k of a row starting at the cell's
 // coordinates, as points of the cell.
@@ -114,7 +133,8 @@ class KanjiGlyphs : public testing::Test {
  protected:
   void SetUp() override {
     if (find_installed_kanji_font() == nullptr) {
-      GTEST_SKIP() << "no Japanese font installed (Debian: fonts-ipafont-gothic)";
+      GTEST_SKIP() << "no Japanese font to draw with (Debian: fonts-ipafont-gothic, and FreeType and "
+                      "fontconfig when dxyview is built)";
     }
   }
 };
@@ -140,17 +160,8 @@ TEST_F(KanjiGlyphs, TwoKanjiGiveDifferentFilledOutlinesInsideTheirCellsAndOneKan
   EXPECT_FALSE(same_outline(kan, ji, 0.01));
   // Written to a tenth of a step: 0.00025 of a 400-step cell.
   EXPECT_TRUE(same_outline(kan, kan_again, 0.0003));
-  for (const Outline* glyph : {&kan, &ji}) {
-    Extent e;
-    for (const auto& c : *glyph) std::for_each(c.begin(), c.end(), [&](StepPoint p) { e.add(p); });
-    // Inside the cell, and over most of it, where the box would be.
-    EXPECT_GE(e.lo_u, 0);
-    EXPECT_GE(e.lo_v, 0);
-    EXPECT_LE(e.hi_u, 1);
-    EXPECT_LE(e.hi_v, 1);
-    EXPECT_GT(e.hi_u - e.lo_u, 0.7);
-    EXPECT_GT(e.hi_v - e.lo_v, 0.7);
-  }
+  expect_where_the_box_would_be(kan);
+  expect_where_the_box_would_be(ji);
   // The glyphs, not the boxes: no stroked path at all.
   EXPECT_EQ(r.out.find("<path stroke="), std::string::npos);
 }
@@ -171,14 +182,7 @@ TEST_F(KanjiGlyphs, ATurnedAndSlantedCellHoldsTheGlyphWhereTheBoxWouldBe) {
     const Outline all = filled_contours(r.out);
     const Outline glyph = in_cell(all, {{4000, 4000}, c.direction, std::atof(c.slant), 200}, 0);
     ASSERT_EQ(glyph.size(), all.size());
-    Extent e;
-    for (const auto& contour : glyph) std::for_each(contour.begin(), contour.end(), [&](StepPoint p) { e.add(p); });
-    EXPECT_GE(e.lo_u, 0);
-    EXPECT_GE(e.lo_v, 0);
-    EXPECT_LE(e.hi_u, 1);
-    EXPECT_LE(e.hi_v, 1);
-    EXPECT_GT(e.hi_u - e.lo_u, 0.7);
-    EXPECT_GT(e.hi_v - e.lo_v, 0.7);
+    expect_where_the_box_would_be(glyph);
   }
 }
 
@@ -195,8 +199,7 @@ TEST_F(KanjiGlyphs, HalfWidthKatakanaAreTheirGlyphsCentredInTheirCells) {
   EXPECT_FALSE(same_outline(a, ka, 0.01));
   EXPECT_TRUE(same_outline(a, in_cell(all, row, 2), 0.0003));
   for (const Outline* glyph : {&a, &ka}) {
-    Extent e;
-    for (const auto& c : *glyph) std::for_each(c.begin(), c.end(), [&](StepPoint p) { e.add(p); });
+    const Extent e = extent_of(*glyph);
     // A half-width glyph widened by half again: within the middle three
     // quarters of the cell, about its centre.
     EXPECT_GE(e.lo_u, 0.125);
@@ -230,7 +233,11 @@ TEST(KanjiWithoutAFont, BoxesAndOneWarningForTheWholeRun) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, no_kanji_font_warning() + "\n");
   EXPECT_EQ(lookups, 1);
-  EXPECT_NE(r.err.find("fonts-ipafont-gothic"), std::string::npos);
+#if DXYVIEW_KANJI_FONTS
+  EXPECT_NE(r.err.find("(install fonts-ipafont-gothic)"), std::string::npos);
+#else
+  EXPECT_NE(r.err.find("built without FreeType and fontconfig"), std::string::npos);
+#endif
   // Four boxes a tenth of the cell inside it, in one stroked path.
   const std::vector<std::string> paths = test::path_data(r.out);
   ASSERT_EQ(paths.size(), 1u);

@@ -15,11 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(Pipeline, ConverterOutputPreviewsAsTheLinesOfTheMetafile) {
   const test::TempDir dir;
   const fs::path kmf = dir / "lines.kmf";
@@ -38,7 +33,7 @@ TEST(Pipeline, ConverterOutputPreviewsAsTheLinesOfTheMetafile) {
                               svg.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  const std::string picture = read_file(svg);
+  const std::string picture = test::read_file(svg);
   EXPECT_EQ(test::path_data(picture), (std::vector<std::string>{"M400 11400L2000 11400"}));
   EXPECT_EQ(test::attribute(picture, "path", "stroke"), "#ff0000");
 

@@ -1,11 +1,21 @@
 #include "run_support.h"
 
 #include <cstdlib>
+#include <unistd.h>
+
+#include <fstream>
 #include <sstream>
 
 #include "run.h"
 
 namespace dxyview::test {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 RunResult run(std::vector<std::string> args, const std::string& input, const RunEnvironment& environment) {
   args.insert(args.begin(), "dxyview");

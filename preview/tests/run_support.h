@@ -1,7 +1,9 @@
-// Helpers of the dxyview tests: the program run in the test's process, and
-// the parts of an SVG document that the tests look at.
+// Helpers of the dxyview tests: the program run in the test's process, a
+// folder for its files, and the parts of an SVG document that the tests
+// look at.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,8 @@ struct RunResult {
 // Runs dxyview with the arguments after the program name and input on its
 // standard input; with the machine's Japanese font unless told otherwise.
 RunResult run(std::vector<std::string> args, const std::string& input = "", const RunEnvironment& environment = {});
+
+std::string read_file(const std::filesystem::path& path);
 
 // The path data ("d" attributes) of an SVG document, in document order.
 std::vector<std::string> path_data(const std::string& svg);

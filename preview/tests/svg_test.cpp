@@ -99,7 +99,7 @@ class SquareFont : public dxygl::OutlineFont {
 
 std::string svg_with_font(std::initializer_list<std::string_view> lines) {
   SquareFont font;
-  dxygl::SvgOptions options;
+  dxygl::SheetView options;
   options.inks = dxygl::inks_for(dxygl::PenTable{}, dxygl::DEFAULT_PEN_WIDTH_MM);
   dxygl::SvgWriter svg(options);
   dxygl::Plotter plotter(svg, 1);

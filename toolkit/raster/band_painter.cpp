@@ -1,5 +1,7 @@
 #include "raster/band_painter.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -39,8 +41,16 @@ void BatchPipe::close() {
 
 namespace {
 
+// The processors this process may run on (taskset, a container's share),
+// which can be fewer than the machine has.
+int processors() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 int band_count(int height, int asked) {
-  int bands = asked > 0 ? asked : static_cast<int>(std::thread::hardware_concurrency());
+  int bands = asked > 0 ? asked : processors();
   bands = std::min({bands, BandPainter::MAX_BANDS, height / BandPainter::MIN_BAND_ROWS});
   return std::max(bands, 1);
 }

@@ -109,7 +109,7 @@ void CairoCanvas::hand_over() {
   kept_segments_ += batch->segments;
   kept_.push_back(std::move(batch));
   if (kept_segments_ <= vector_segments_) return;
-  if (!start_painter(std::min(PDF_PICTURE_DPI, largest_dpi(area_)), 0)) return;
+  if (!start_painter(pdf_picture_dpi(area_), 0)) return;
   for (BatchRef& kept : kept_) painter_->paint(std::move(kept));
   kept_.clear();
 }

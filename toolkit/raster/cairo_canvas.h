@@ -13,6 +13,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,9 @@ class CairoCanvas {
 
   // The largest dpi at which a PNG of the area can be made.
   static double largest_dpi(const SheetArea& area);
+  // The dpi of a PDF's picture: PDF_PICTURE_DPI, or less where the area
+  // is too large for it.
+  static double pdf_picture_dpi(const SheetArea& area) { return std::min(PDF_PICTURE_DPI, largest_dpi(area)); }
 
   CairoCanvas(const CairoCanvas&) = delete;
   CairoCanvas& operator=(const CairoCanvas&) = delete;

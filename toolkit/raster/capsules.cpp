@@ -19,6 +19,43 @@ uint32_t blend(uint32_t pixel, uint32_t ink, uint32_t weight) {
   return rb | g;
 }
 
+constexpr uint32_t WHITE = 0xFFFFFF;
+
+constexpr uint32_t NOT_THE_INK = 257;
+
+// No channel apart by more than the blend's rounding.
+bool close_colours(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int d = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
+    if (d > 2 || d < -2) return false;
+  }
+  return true;
+}
+
+// Which way an edge faces: a unit vector's x and y, each in 127ths, in the
+// low and the high byte.
+constexpr int FACING_ONE = 127;
+
+uint16_t face(double x, double y) {
+  // v lies in -1 to 1: rounded by adding a half once it is made positive.
+  const auto byte = [](double v) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(static_cast<int>(v * FACING_ONE + FACING_ONE + 0.5) - FACING_ONE));
+  };
+  return static_cast<uint16_t>(byte(x) | byte(y) << 8);
+}
+
+int facing_dot(uint16_t a, uint16_t b) {
+  return static_cast<int8_t>(a & 0xFF) * static_cast<int8_t>(b & 0xFF) +
+         static_cast<int8_t>(a >> 8) * static_cast<int8_t>(b >> 8);
+}
+
+// Away from a point at the distance d (0: not known).
+uint16_t face_away(double qx, double qy, double d) {
+  if (!(d > 0)) return 0;
+  const double inverse = 1 / d;
+  return face(qx * inverse, qy * inverse);
+}
+
 bool finite(SheetPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // The whole pixel at or below v, kept within 0 to limit: coordinates far off
@@ -33,16 +70,55 @@ int pixel_index(double v, int limit) {
 // them.
 inline double CapsulePainter::cover_at(double distance) const { return std::min(peak_, radius_ - distance); }
 
-inline void CapsulePainter::ink(uint32_t& pixel, double cover) const {
+inline uint32_t CapsulePainter::share_of_ink(uint32_t pixel) const {
+  if (key_span_ == 0) return NOT_THE_INK;
+  const uint32_t share = ((255 - (pixel >> key_shift_ & 0xFF)) * key_scale_ + (1 << 15)) >> 16;
+  return share <= 256 && close_colours(blend(WHITE, ink_, share), pixel) ? share : NOT_THE_INK;
+}
+
+// facing() is asked only for a pixel that the ink does not cover whole.
+template <class Facing>
+inline void CapsulePainter::ink(uint32_t& pixel, uint16_t& faced, double cover, Facing facing) {
   // cover lies in 0 to 1 (the caller checked distance < radius): rounded by
   // adding a half.
   const auto weight = static_cast<uint32_t>(cover * 256 + 0.5);
-  pixel = weight >= 256 ? ink_ : blend(pixel, ink_, weight);
+  // A pixel full of the ink stays so.
+  if (weight >= 256 || pixel == ink_) {
+    pixel = ink_;
+    return;
+  }
+  const uint32_t had = pixel == WHITE ? 0 : share_of_ink(pixel);
+  const uint16_t faces = facing();
+  if (had == 0 || had == NOT_THE_INK) {
+    pixel = blend(pixel, ink_, weight);
+    faced = faces;
+    return;
+  }
+  // The larger share and the part of the smaller that lies beside it: all
+  // of it for edges facing each other, none for edges facing alike.
+  const uint32_t larger = std::max(had, weight);
+  const uint32_t smaller = std::min(had, weight);
+  const int apart = std::clamp(FACING_ONE * FACING_ONE - facing_dot(faced, faces), 0, 2 * FACING_ONE * FACING_ONE);
+  const uint32_t beside = smaller * static_cast<uint32_t>(apart) / (2 * FACING_ONE * FACING_ONE);
+  pixel = blend(WHITE, ink_, std::min<uint32_t>(256, larger + beside));
+  if (weight > had) faced = faces;
 }
+
+CapsulePainter::CapsulePainter(PixelRows rows)
+    : rows_(rows), facing_(static_cast<size_t>(std::max(0, rows.width)) * static_cast<size_t>(std::max(0, rows.height))) {}
 
 void CapsulePainter::set_pen(Rgb ink, double width_px) {
   end();
   ink_ = pack(ink);
+  key_span_ = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const uint32_t span = 255 - (ink_ >> shift & 0xFF);
+    if (span > key_span_) {
+      key_span_ = span;
+      key_scale_ = (256u << 16) / span;
+      key_shift_ = shift;
+    }
+  }
   const double half = std::max(0.0, width_px / 2);
   radius_ = half + HALF_PIXEL;
   peak_ = std::clamp(width_px, 0.0, 1.0);
@@ -89,20 +165,41 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
     return;
   }
   const double inverse_length = 1 / std::sqrt(length2);
+  // across > 0: the pixel lies to the left of the way from a to b, y down.
+  const uint16_t facing_left = face(dy * inverse_length, -dx * inverse_length);
+  const uint16_t facing_right = face(-dy * inverse_length, dx * inverse_length);
   const bool start_cap = !has_direction_;
   const double before_x = a.x - from_.x;
   const double before_y = a.y - from_.y;
   const double r = radius_;
-  const int row_first = pixel_index(std::min(a.y, b.y) - r, rows_.height);
-  const int row_end = pixel_index(std::max(a.y, b.y) + r + 1, rows_.height);
+  // The rows of the part of the segment that lies within reach of the
+  // image's columns: a plot that runs far off the sheet costs no row loop.
+  double t_low = 0;
+  double t_high = 1;
+  if (dx != 0) {
+    const double left = (-r - a.x) / dx;
+    const double right = (rows_.width + r - a.x) / dx;
+    t_low = std::max(0.0, std::min(left, right));
+    t_high = std::min(1.0, std::max(left, right));
+  } else if (a.x < -r || a.x > rows_.width + r) {
+    t_high = -1;
+  }
+  int row_first = 0;
+  int row_end = 0;
+  if (t_low <= t_high) {
+    row_first = pixel_index(a.y + std::min(t_low * dy, t_high * dy) - r, rows_.height);
+    row_end = pixel_index(a.y + std::max(t_low * dy, t_high * dy) + r + 1, rows_.height);
+  }
+  const double inverse_dy = dy != 0 ? 1 / dy : 0;
+  const double reach = r * std::sqrt(length2);
   for (int row = row_first; row < row_end; ++row) {
     const double qy = row + HALF_PIXEL - a.y;
     // The part of the segment within r of this row, and so the columns.
     double t0 = 0;
     double t1 = 1;
     if (dy != 0) {
-      t0 = std::clamp((qy - r) / dy, 0.0, 1.0);
-      t1 = std::clamp((qy + r) / dy, 0.0, 1.0);
+      t0 = std::clamp((qy - r) * inverse_dy, 0.0, 1.0);
+      t1 = std::clamp((qy + r) * inverse_dy, 0.0, 1.0);
     } else if (std::abs(qy) >= r) {
       continue;
     }
@@ -112,15 +209,15 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
     // of the row: across = (x - a.x) dy - qy dx, which must stay within
     // r * length; the start cap's columns are kept in.
     if (dy != 0) {
-      const double reach = r * std::sqrt(length2);
-      const double c0 = a.x + (qy * dx - reach) / dy;
-      const double c1 = a.x + (qy * dx + reach) / dy;
+      const double c0 = a.x + (qy * dx - reach) * inverse_dy;
+      const double c1 = a.x + (qy * dx + reach) * inverse_dy;
       x_low = std::max(x_low, std::min({c0, c1, a.x - r}));
       x_high = std::min(x_high, std::max({c0, c1, a.x + r}));
     }
     const int col_first = pixel_index(x_low, rows_.width);
     const int col_end = pixel_index(x_high + 1, rows_.width);
     uint32_t* line = rows_.data + static_cast<ptrdiff_t>(row) * rows_.stride;
+    uint16_t* faced = facing_.data() + static_cast<ptrdiff_t>(row) * rows_.width;
     // Along and across the segment, both step by a constant from column
     // to column.
     double qx = col_first + HALF_PIXEL - a.x;
@@ -130,10 +227,13 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
       if (along < 0) {
         if (!start_cap && qx * before_x + qy * before_y <= 0) continue;
         const double d2 = qx * qx + qy * qy;
-        if (d2 < r * r) ink(line[col], cover_at(std::sqrt(d2)));
+        if (d2 < r * r) {
+          const double d = std::sqrt(d2);
+          ink(line[col], faced[col], cover_at(d), [&] { return face_away(qx, qy, d); });
+        }
       } else if (along <= length2) {
         const double d = std::abs(across) * inverse_length;
-        if (d < r) ink(line[col], cover_at(d));
+        if (d < r) ink(line[col], faced[col], cover_at(d), [&] { return across < 0 ? facing_right : facing_left; });
       }
     }
   }
@@ -155,10 +255,14 @@ void CapsulePainter::round_end(SheetPoint centre, double dx, double dy) {
   for (int row = row_first; row < row_end; ++row) {
     const double qy = row + HALF_PIXEL - centre.y;
     uint32_t* line = rows_.data + static_cast<ptrdiff_t>(row) * rows_.stride;
+    uint16_t* faced = facing_.data() + static_cast<ptrdiff_t>(row) * rows_.width;
     for (int col = col_first; col < col_end; ++col) {
       const double qx = col + HALF_PIXEL - centre.x;
       const double d2 = qx * qx + qy * qy;
-      if (d2 < r * r && (whole || qx * dx + qy * dy > 0)) ink(line[col], cover_at(std::sqrt(d2)));
+      if (d2 < r * r && (whole || qx * dx + qy * dy > 0)) {
+        const double d = std::sqrt(d2);
+        ink(line[col], faced[col], cover_at(d), [&] { return face_away(qx, qy, d); });
+      }
     }
   }
 }

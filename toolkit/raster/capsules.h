@@ -9,11 +9,22 @@
 // at that distance would cover.  Each pixel of a polyline is inked by one
 // of its segments only, with two exceptions that cairo would ink once:
 // where consecutive segments overlap on the inside of a bend, and where a
-// segment is shorter than the pen is wide.  Dashed pens and fills stay
-// with cairo.
+// segment is shorter than the pen is wide.  A dashed line comes as its
+// dashes (Replay walks the pattern); fills stay with cairo.
+//
+// Ink on the same ink is one shape, as a pen's lines are on paper and the
+// strokes of one path are in an SVG: where a pixel already shows the pen's
+// ink over white, the two shares are joined as two straight edges through
+// the pixel would be, by the directions in which they face (kept for every
+// pixel): edges facing the same way (a line drawn twice, a bold stroke, a
+// curve's short steps) cover the larger share; edges facing each other
+// (the lines of a hatched fill side by side) cover both shares together,
+// so that the fill is solid; between, in proportion.  Over another ink a
+// stroke is laid as cairo lays it.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "raster/plot_ops.h"
 
@@ -29,7 +40,7 @@ struct PixelRows {
 
 class CapsulePainter {
  public:
-  explicit CapsulePainter(PixelRows rows) : rows_(rows) {}
+  explicit CapsulePainter(PixelRows rows);
 
   // Ink and pen width in pixels for what comes next; ends the polyline.
   void set_pen(Rgb ink, double width_px);
@@ -47,10 +58,20 @@ class CapsulePainter {
   void round_end(SheetPoint centre, double dx, double dy);
   // How much of a pixel whose centre lies this far from the path is ink.
   double cover_at(double distance) const;
-  void ink(uint32_t& pixel, double cover) const;
+  // Inks the pixel by cover; facing() is the way its edge faces (a unit
+  // vector away from the path, packed), which faced keeps.
+  template <class Facing>
+  void ink(uint32_t& pixel, uint16_t& faced, double cover, Facing facing);
+  // The share of the pen's ink (0 to 256) in a pixel that shows only that
+  // ink over white; above 256 for any other pixel.
+  uint32_t share_of_ink(uint32_t pixel) const;
 
   PixelRows rows_;
+  std::vector<uint16_t> facing_;  // each pixel's, by row; 0: not known
   uint32_t ink_ = 0;
+  int key_shift_ = 0;       // the ink's channel furthest from white
+  uint32_t key_span_ = 0;   // how far, 0 for white ink
+  uint32_t key_scale_ = 0;  // 2^24 / key_span_: a share of 256 from that channel
   double radius_ = 0;  // the pen's, plus the half pixel where its edge fades
   double peak_ = 1;    // a pen narrower than a pixel never inks one fully
 

@@ -1,5 +1,7 @@
 #include "raster/replay.h"
 
+#include <cmath>
+
 namespace dxygl {
 namespace {
 
@@ -96,12 +98,16 @@ void Replay::use_dash_offset(double offset) {
 
 void Replay::stroke(const OpBatch& batch, const OpBatch::Op& op) {
   const SheetPoint* p = &batch.points[op.first];
-  if (capsules_ && !dashed_) {
+  if (capsules_) {
     to_capsules();
+    capsules_drew_ = true;
+    if (dashed_) {
+      dashes(p, op.count, op.dash_offset);
+      return;
+    }
     SheetPoint device[OpRecorder::PIECE_SEGMENTS + 1];
     for (uint32_t i = 0; i < op.count; ++i) device[i] = on_device(p[i]);
     capsules_->polyline(device, op.count, true);
-    capsules_drew_ = true;
     return;
   }
   to_cairo();
@@ -111,6 +117,60 @@ void Replay::stroke(const OpBatch& batch, const OpBatch::Op& op) {
   for (uint32_t i = 1; i < op.count; ++i) cairo_line_to(cr_, p[i].x, p[i].y);
   pending_ += static_cast<int>(op.count);
   if (pending_ >= STROKE_BATCH_SEGMENTS) stroke_pending();
+}
+
+void Replay::enter_pattern(double offset_mm) {
+  const std::vector<double>& pattern = pen_.dash_mm;
+  double into = std::fmod(offset_mm, pen_.dash_cycle());
+  if (!(into >= 0)) into = 0;
+  dash_entry_ = 0;
+  while (dash_entry_ + 1 < pattern.size() && into >= pattern[dash_entry_]) into -= pattern[dash_entry_++];
+  dash_left_ = (pattern[dash_entry_] - into) * to_device_.xx;
+}
+
+void Replay::paint_dash(bool continues) {
+  capsules_->polyline(dash_points_.data(), static_cast<uint32_t>(dash_points_.size()), continues);
+}
+
+// As cairo dashes a path: from the piece's offset into the pattern on,
+// each dash a polyline with round ends (a dash of no length a disc), a
+// dash that turns a corner joined round.  The last dash of a piece stays
+// open, so that the next piece, which starts where it ends and as far
+// into the pattern, goes on with it.
+void Replay::dashes(const SheetPoint* points, uint32_t count, double offset_mm) {
+  const std::vector<double>& pattern = pen_.dash_mm;
+  const double scale = to_device_.xx;
+  enter_pattern(offset_mm);
+  SheetPoint a = on_device(points[0]);
+  dash_points_.assign(1, a);
+  bool first_dash = true;
+  for (uint32_t i = 1; i < count; ++i) {
+    const SheetPoint b = on_device(points[i]);
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    double done = 0;
+    // The entries of the pattern that end within this segment.
+    while (length - done > dash_left_) {
+      done += dash_left_;
+      const double t = done / length;
+      const SheetPoint at{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+      if (dash_entry_ % 2 == 0) {
+        dash_points_.push_back(at);
+        paint_dash(first_dash);
+        first_dash = false;
+      }
+      dash_points_.assign(1, at);
+      dash_entry_ = (dash_entry_ + 1) % pattern.size();
+      dash_left_ = pattern[dash_entry_] * scale;
+    }
+    dash_left_ -= length - done;
+    if (dash_entry_ % 2 == 0) dash_points_.push_back(b);
+    a = b;
+  }
+  if (dash_entry_ % 2 == 0) {
+    paint_dash(first_dash);
+  } else {
+    capsules_->end();
+  }
 }
 
 // A polyline that goes nowhere is a disc under a round cap; a dot is solid

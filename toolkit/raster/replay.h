@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <optional>
+#include <vector>
 
 #include "raster/capsules.h"
 #include "raster/plot_ops.h"
@@ -19,7 +20,8 @@ class Replay {
 
   // cr already maps sheet millimetres to its device; only ops that reach
   // into y_low to y_high (sheet millimetres) are drawn.  On an RGB24 image
-  // the solid strokes and dots are painted by a CapsulePainter.
+  // the strokes, solid and dashed, and the dots are painted by a
+  // CapsulePainter.
   Replay(cairo_t* cr, double y_low, double y_high);
 
   void play(const OpBatch& batch);
@@ -31,6 +33,13 @@ class Replay {
   void stroke_pending();
   void use_dash_offset(double offset);
   void stroke(const OpBatch& batch, const OpBatch::Op& op);
+  // A dashed piece as the dashes it shows, each a polyline of the capsule
+  // painter.
+  void dashes(const SheetPoint* points, uint32_t count, double offset_mm);
+  // The dash the pattern is in at offset_mm into it: its entry and what is
+  // left of it, in device units.
+  void enter_pattern(double offset_mm);
+  void paint_dash(bool continues);
   void dot(SheetPoint p);
   void fill(const OpBatch& batch, const OpBatch::Op& op);
   // cairo and the capsule painter take turns on the pixels: each finishes
@@ -50,6 +59,11 @@ class Replay {
   Pen pen_;
   bool dashed_ = false;
   double dash_offset_ = 0;
+  // Walking the dash pattern along a piece: the entry (even: a dash, odd: a
+  // gap), what is left of it, and the points of the dash being drawn.
+  size_t dash_entry_ = 0;
+  double dash_left_ = 0;
+  std::vector<SheetPoint> dash_points_;
   int pending_ = 0;
 };
 

@@ -22,14 +22,18 @@ void SpillText::settle() {
 }
 
 void SpillText::write_to(std::ostream& out) {
+  read_back([&out](std::string_view piece) { out.write(piece.data(), static_cast<std::streamsize>(piece.size())); });
+}
+
+void SpillText::read_back(const std::function<void(std::string_view)>& take) {
   if (spilled_) {
     std::fflush(file_.get());
     std::rewind(file_.get());
     char chunk[1 << 16];
     size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file_.get())) > 0) out.write(chunk, static_cast<std::streamsize>(got));
+    while ((got = std::fread(chunk, 1, sizeof chunk, file_.get())) > 0) take({chunk, got});
   }
-  out << text_;
+  if (!text_.empty()) take(text_);
 }
 
 }  // namespace dxygl

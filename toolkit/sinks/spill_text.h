@@ -1,12 +1,14 @@
-// Text that is kept in a temporary file once it grows, so that a large plot
-// costs disk rather than memory.
+// Text (or any bytes) that is kept in a temporary file once it grows, so
+// that a large plot costs disk rather than memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace dxygl {
 
@@ -20,6 +22,8 @@ class SpillText {
   // Moves the text to the file once it is large.
   void settle();
   void write_to(std::ostream& out);
+  // Hands every byte to take in order, in pieces of any length.
+  void read_back(const std::function<void(std::string_view)>& take);
 
  private:
   struct FileCloser {

@@ -1,6 +1,5 @@
 #include "sinks/svg.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -9,13 +8,6 @@
 
 namespace dxygl {
 namespace {
-
-constexpr double TRAVEL_WIDTH_MM = 0.1;
-constexpr double TRAVEL_DASH_MM = 0.5;
-constexpr std::string_view TRAVEL_COLOUR = "#ff8000";
-constexpr std::string_view SHEET_COLOUR = "#ffffff";
-// The sheet of an empty drawing, around the origin.
-constexpr double EMPTY_SHEET_MM = 10;
 
 // A dot is drawn as a stroke this far either side of its point: every
 // viewer gives that its round caps, a disc of the pen's width, while some
@@ -38,10 +30,6 @@ void append_point(std::string& out, char op, Point p) {
   end = put_number(end, p.y, STEP_DECIMALS);
   out.append(text, static_cast<size_t>(end - text));
 }
-
-bool same_point(Point a, Point b) { return a.x == b.x && a.y == b.y; }
-
-bool has_ink(const InkStyle& style) { return style.holder > 0 && style.holder <= MAX_HOLDER; }
 
 size_t outline_points(const OutlineGlyph& glyph) {
   size_t n = 0;
@@ -72,7 +60,7 @@ char* put_tenths(char* out, long long v) {
   return out;
 }
 
-void append_contour(std::string& out, const Contour& contour, const OutlinePlacement& placement, Bounds& extent) {
+void append_contour(std::string& out, const Contour& contour, const OutlinePlacement& placement) {
   // An op and two numbers, written whole and appended at once as
   // append_point does.
   char text[2 + 2 * (1 + 20 + 2)];
@@ -98,7 +86,6 @@ void append_contour(std::string& out, const Contour& contour, const OutlinePlace
       end = put_tenths(end, now.y - last.y);
     }
     out.append(text, static_cast<size_t>(end - text));
-    extent.add(p);
     last = now;
   }
   if (out.back() == 'l') out.pop_back();  // a contour of one point
@@ -107,10 +94,10 @@ void append_contour(std::string& out, const Contour& contour, const OutlinePlace
 
 }  // namespace
 
-SvgWriter::SvgWriter(SvgOptions options) : options_(std::move(options)) {}
+SvgWriter::SvgWriter(SheetView view) : view_(std::move(view)) {}
 
 void SvgWriter::open_path(const InkStyle& style) {
-  const PenInk& ink = options_.inks[static_cast<size_t>(style.holder)];
+  const PenInk& ink = view_.inks[static_cast<size_t>(style.holder)];
   std::string& out = body_.text();
   out += "<path stroke=\"";
   out += ink.colour;
@@ -129,13 +116,12 @@ void SvgWriter::open_path(const InkStyle& style) {
   kind_ = PathKind::stroke;
   style_ = style;
   path_points_ = 0;
-  extent_half_width_ = std::max(extent_half_width_, ink.width_mm / MM_PER_STEP / 2);
 }
 
 void SvgWriter::open_fill(const InkStyle& style) {
   std::string& out = body_.text();
   out += "<path fill=\"";
-  out += options_.inks[static_cast<size_t>(style.holder)].colour;
+  out += view_.inks[static_cast<size_t>(style.holder)].colour;
   out += "\" d=\"";
   path_open_ = true;
   kind_ = PathKind::fill;
@@ -151,7 +137,7 @@ void SvgWriter::close_path() {
 }
 
 void SvgWriter::stroke_path(const InkStyle& style) {
-  if (!path_open_ || kind_ != PathKind::stroke || !(style == style_) || path_points_ >= MAX_PATH_POINTS) {
+  if (!path_open_ || kind_ != PathKind::stroke || !(style == style_) || path_points_ >= MAX_POLYLINE_POINTS) {
     close_path();
     open_path(style);
   }
@@ -160,15 +146,13 @@ void SvgWriter::stroke_path(const InkStyle& style) {
 void SvgWriter::segment(Point from, Point to, const InkStyle& style) {
   stroke_path(style);
   std::string& out = body_.text();
-  if (path_points_ == 0 || !same_point(from, last_)) {
+  if (path_points_ == 0 || from != last_) {
     append_point(out, 'M', from);
     ++path_points_;
-    extent_.add(from);
   }
   append_point(out, 'L', to);
   ++path_points_;
   last_ = to;
-  extent_.add(to);
 }
 
 void SvgWriter::lower() {
@@ -177,8 +161,9 @@ void SvgWriter::lower() {
 }
 
 void SvgWriter::draw(Point from, Point to, const InkStyle& style) {
-  if (!has_ink(style)) return;  // no pen, no ink
-  if (run_fresh_ && same_point(from, to) && (dot_.draws == 0 || dot_.style == style)) {
+  if (!holds_pen(style.holder)) return;
+  extent_.draw(from, to, style);
+  if (run_fresh_ && from == to && (dot_.draws == 0 || dot_.style == style)) {
     dot_ = {from, style, dot_.draws + 1};
     return;
   }
@@ -199,31 +184,32 @@ void SvgWriter::end_run() {
   last_ = {dot_.at.x + DOT_HALF_STEPS, dot_.at.y};
   append_point(out, 'L', last_);
   path_points_ += 2;
-  extent_.add(dot_.at);
 }
 
 bool SvgWriter::outline(const Character& c) {
   end_run();
-  if (!has_ink(c.style)) return true;
+  extent_.outline(c);
+  if (!holds_pen(c.style.holder)) return true;
   const size_t points = outline_points(*c.outline);
   if (points == 0) return true;
   // A glyph's contours share one path, so that its holes stay holes.
   if (!path_open_ || kind_ != PathKind::fill || c.style.holder != style_.holder ||
-      (path_points_ > 0 && path_points_ + points > MAX_PATH_POINTS)) {
+      (path_points_ > 0 && path_points_ + points > MAX_POLYLINE_POINTS)) {
     close_path();
     open_fill(c.style);
   }
   std::string& out = body_.text();
-  for (const Contour& contour : c.outline->contours) append_contour(out, contour, c.placement, extent_);
+  for (const Contour& contour : c.outline->contours) append_contour(out, contour, c.placement);
   path_points_ += points;
   return true;
 }
 
 void SvgWriter::travel(Point from, Point to) {
   end_run();
-  if (!options_.travel || same_point(from, to)) return;
+  if (!view_.travel || from == to) return;
+  extent_.travel(from, to);
   std::string& out = travel_.text();
-  if (travel_points_ >= MAX_PATH_POINTS) {
+  if (travel_points_ >= MAX_POLYLINE_POINTS) {
     out += "\"/>\n";
     travel_points_ = 0;
     travel_.settle();
@@ -232,18 +218,6 @@ void SvgWriter::travel(Point from, Point to) {
   append_point(out, 'M', from);
   append_point(out, 'L', to);
   travel_points_ += 2;
-  extent_.add(from);
-  extent_.add(to);
-  extent_half_width_ = std::max(extent_half_width_, TRAVEL_WIDTH_MM / MM_PER_STEP / 2);
-}
-
-SvgWriter::SheetBox SvgWriter::sheet_box() const {
-  if (options_.paper) return {0, 0, options_.paper->width_mm, options_.paper->height_mm};
-  if (extent_.empty) return {-EMPTY_SHEET_MM / 2, -EMPTY_SHEET_MM / 2, EMPTY_SHEET_MM, EMPTY_SHEET_MM};
-  const double border = extent_half_width_ * MM_PER_STEP + options_.margin_mm;
-  return {extent_.min_x * MM_PER_STEP - border, extent_.min_y * MM_PER_STEP - border,
-          (extent_.max_x - extent_.min_x) * MM_PER_STEP + 2 * border,
-          (extent_.max_y - extent_.min_y) * MM_PER_STEP + 2 * border};
 }
 
 namespace {
@@ -313,7 +287,7 @@ bool SvgWriter::finish(std::ostream& out) {
     travel_.text() += "\"/>\n";
     travel_points_ = 0;
   }
-  const SheetBox sheet = sheet_box();
+  const SheetBox sheet = extent_.sheet();
   const std::string group = steps_group();
   out << document_head(sheet.left, sheet.bottom, sheet.width, sheet.height) << group << ">\n";
   body_.write_to(out);

@@ -5,27 +5,20 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <ostream>
 
 #include "base/geometry.h"
-#include "base/pens.h"
-#include "base/sheet.h"
 #include "model/motions.h"
+#include "sinks/sheet_view.h"
 #include "sinks/spill_text.h"
 
 namespace dxygl {
 
-struct SvgOptions {
-  std::optional<Sheet> paper;  // none: the drawing's extent and a margin
-  double margin_mm = 5;
-  bool travel = false;  // overlay the pen-up travel
-  HolderInks inks;
-};
-
 class SvgWriter : public MotionSink<SvgWriter> {
  public:
-  explicit SvgWriter(SvgOptions options);
+  explicit SvgWriter(SheetView view);
+  SvgWriter(const SvgWriter&) = delete;
+  SvgWriter& operator=(const SvgWriter&) = delete;
 
   void lower();
   void draw(Point from, Point to, const InkStyle& style);
@@ -39,11 +32,6 @@ class SvgWriter : public MotionSink<SvgWriter> {
   bool finish(std::ostream& out);
 
  private:
-  // The sheet in millimetres, y up as on the plotter.
-  struct SheetBox {
-    double left, bottom, width, height;
-  };
-
   // Stroked paths carry the pen's line; filled ones the glyphs of the
   // outline font, in the pen's ink.
   enum class PathKind : uint8_t { stroke, fill };
@@ -54,12 +42,9 @@ class SvgWriter : public MotionSink<SvgWriter> {
   void stroke_path(const InkStyle& style);
   void segment(Point from, Point to, const InkStyle& style);
   void end_run();
-  SheetBox sheet_box() const;
 
-  // Path data is split into elements of at most this many points.
-  static constexpr size_t MAX_PATH_POINTS = 2000;
-
-  SvgOptions options_;
+  SheetView view_;
+  ExtentSink extent_{view_};
   SpillText body_;
   SpillText travel_;
   bool path_open_ = false;
@@ -76,8 +61,6 @@ class SvgWriter : public MotionSink<SvgWriter> {
     InkStyle style;
     int draws = 0;
   } dot_;
-  Bounds extent_;                 // of the points drawn, in steps
-  double extent_half_width_ = 0;  // the widest pen's half width, in steps
 };
 
 }  // namespace dxygl

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 
 #include "picture.h"
@@ -61,6 +62,48 @@ TEST(ByteOutput, AFileThatCannotBeCreatedSaysWhy) {
   EXPECT_FALSE(out.opened());
   EXPECT_FALSE(out.write(BYTES, 1));
   EXPECT_EQ(out.error(), "cannot create /nonexistent/plot.png: No such file or directory");
+}
+
+TEST(ByteOutput, AFileCreatedWhenWrittenKeepsAnEarlierOneUntilThen) {
+  TempFile file(".bin");
+  { std::ofstream(file.path(), std::ios::binary) << "earlier"; }
+  {
+    ByteOutput unused = ByteOutput::create_when_written(file.path(), "\"plot.png\"");
+    EXPECT_TRUE(unused.opened());
+  }
+  EXPECT_EQ(file.bytes(), "earlier");
+  ByteOutput out = ByteOutput::create_when_written(file.path(), "\"plot.png\"");
+  EXPECT_TRUE(out.write(BYTES, sizeof BYTES));
+  EXPECT_TRUE(out.close());
+  EXPECT_EQ(file.bytes(), "plot\n");
+  // Closed without a byte written, it is an empty file.
+  ByteOutput empty = ByteOutput::create_when_written(file.path(), "\"plot.png\"");
+  EXPECT_TRUE(empty.close());
+  EXPECT_EQ(file.bytes(), "");
+}
+
+TEST(ByteOutput, AFileCreatedWhenWrittenSaysThenWhyItCannotBe) {
+  ByteOutput out = ByteOutput::create_when_written("/nonexistent/plot.png", "\"/nonexistent/plot.png\"");
+  EXPECT_FALSE(out.write(BYTES, 1));
+  EXPECT_FALSE(out.close());
+  EXPECT_EQ(out.error(), "cannot create \"/nonexistent/plot.png\": No such file or directory");
+  ByteOutput closed = ByteOutput::create_when_written("/nonexistent/plot.png", "it");
+  EXPECT_FALSE(closed.close());
+  EXPECT_EQ(closed.error(), "cannot create it: No such file or directory");
+}
+
+TEST(ByteOutput, ABorrowedStreamGetsTheBytesOrTellsThatItFailed) {
+  std::ostringstream text;
+  ByteOutput out = ByteOutput::borrow(text, "standard output");
+  EXPECT_TRUE(out.write(BYTES, sizeof BYTES));
+  EXPECT_TRUE(out.close());
+  EXPECT_EQ(text.str(), "plot\n");
+  std::ostringstream broken;
+  broken.setstate(std::ios::badbit);
+  ByteOutput failing = ByteOutput::borrow(broken, "the PNG to standard output");
+  EXPECT_FALSE(failing.write(BYTES, sizeof BYTES));
+  EXPECT_FALSE(failing.close());
+  EXPECT_EQ(failing.error(), "cannot write the PNG to standard output");
 }
 
 }  // namespace

@@ -72,9 +72,9 @@ Difference compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& 
   return d;
 }
 
-OpBatch random_polylines(uint64_t seed, double width_mm, int steps, double step_mm) {
+OpBatch random_polylines(uint64_t seed, double width_mm, int steps, double step_mm, std::vector<double> dash_mm = {}) {
   OpRecorder recorder;
-  recorder.set_pen({{20, 40, 160}, width_mm, {}});
+  recorder.set_pen({{20, 40, 160}, width_mm, std::move(dash_mm)});
   auto next = [&] {
     seed = seed * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<double>(seed >> 11) / static_cast<double>(1ull << 53);
@@ -92,9 +92,13 @@ OpBatch random_polylines(uint64_t seed, double width_mm, int steps, double step_
 }
 
 // Never ink where cairo leaves white, or white where cairo inks; a channel
-// apart by a quarter at most, 2 to 8 levels on average.  Steps shorter than
-// the pen is wide ink the edges of a stroke darker, each pixel there being
-// reached by several segments (a small circle, a dot drawn as tiny strokes).
+// apart by a quarter at most, 1 to 6 levels on average, dashed as cairo
+// dashes.  cairo strokes the
+// batch's polylines as one shape; the painter joins what one pen inks in a
+// pixel by the way the edges face, which comes close: where the lines
+// cross, where they lie side by side, and where steps shorter than the pen
+// is wide reach each pixel several times (a small circle, a dot drawn as
+// tiny strokes), whose soft edges lie a little further out.
 TEST(Capsules, InkAsCairoDoesForPensOfEveryWidthAndSegmentsOfEveryLength) {
   struct Case {
     double width_mm;
@@ -102,18 +106,26 @@ TEST(Capsules, InkAsCairoDoesForPensOfEveryWidthAndSegmentsOfEveryLength) {
     double step_mm;
     int largest;
     double mean;
+    std::vector<double> dash_mm = {};
   };
   const Case cases[] = {
-      {0.3, 40, 0.5, 96, 10},    // 3 pixels wide, short steps: text
-      {0.3, 4, 12, 96, 10},      // long strokes: hatching
-      {0.08, 20, 2, 96, 10},     // narrower than a pixel
-      {1.2, 10, 3, 96, 10},      // a broad pen
-      {0.5, 200, 0.05, 192, 32}, // steps a tenth of the pen's width
+      {0.3, 40, 0.5, 64, 6},      // 3 pixels wide, short steps: text
+      {0.3, 4, 12, 64, 4},        // long strokes: hatching
+      {0.08, 20, 2, 64, 8},       // narrower than a pixel
+      {1.2, 10, 3, 64, 2},        // a broad pen
+      {0.5, 200, 0.05, 112, 8},   // steps a tenth of the pen's width
+      // Dashes: each a capsule of its own, round at both ends; dots; and
+      // dashes shorter than the steps, across the pieces of a polyline.
+      {0.3, 40, 0.5, 64, 6, {2.8, 1.2}},
+      {0.3, 4, 12, 64, 6, {0.4, 1.6}},
+      {0.5, 40, 0.5, 64, 6, {1.2, 0.3, 0.2, 0.3}},
+      {0.5, 200, 0.05, 96, 8, {0.3, 0.2}},
   };
   for (const Case& c : cases) {
-    const OpBatch batch = random_polylines(7, c.width_mm, c.steps, c.step_mm);
+    const OpBatch batch = random_polylines(7, c.width_mm, c.steps, c.step_mm, c.dash_mm);
     const Difference d = compare(render(batch, CAIRO_FORMAT_ARGB32), render(batch, CAIRO_FORMAT_RGB24));
-    SCOPED_TRACE(testing::Message() << "pen " << c.width_mm << " mm, steps of " << c.step_mm << " mm");
+    SCOPED_TRACE(testing::Message() << "pen " << c.width_mm << " mm, steps of " << c.step_mm << " mm, "
+                                    << c.dash_mm.size() << " dash lengths");
     EXPECT_GT(d.inked, 500);
     EXPECT_EQ(d.lone, 0);
     EXPECT_LE(d.largest, c.largest);
