@@ -80,7 +80,7 @@ TEST_F(SerialPlot, StopRequestEndsAfterTheCurrentLine) {
     EXPECT_EQ(test::read_until_end(child.err_fd),
               test::cat(BANNER, "KMF2LP : Interrupted.\n", "kmf2pl: ", lines,
                         lines == 1 ? " command line sent" : " command lines sent", ", up to line ", lines + 2, " of ",
-                        input_, "; to go on: ", KMF2PL_BINARY, " ", input_, " ", terminal_->device(), " --resume=",
+                        input_, "; to go on: ", KMF2PL_PROGRAM_NAME, " ", input_, " ", terminal_->device(), " --resume=",
                         lines, "\n"))
         << sig;
     ::close(child.err_fd);
@@ -104,7 +104,7 @@ TEST_F(SerialPlot, StopRequestEndsInsideALongRecord) {
   const int64_t lines = test::count_lines(received) - 1;
   EXPECT_EQ(test::read_until_end(child.err_fd),
             test::cat(BANNER, "KMF2LP : Interrupted.\n", "kmf2pl: ", lines, " command lines sent, up to line 4 of ",
-                      circle, "; to go on: ", KMF2PL_BINARY, " ", circle, " ", terminal_->device(), " -W0 --resume=",
+                      circle, "; to go on: ", KMF2PL_PROGRAM_NAME, " ", circle, " ", terminal_->device(), " -W0 --resume=",
                       lines, "\n"));
   ::close(child.err_fd);
 }
@@ -128,7 +128,7 @@ TEST_F(SerialPlot, DeviceThatGoesAwayIsAWriteError) {
       stop.lines == 0 ? "" : test::cat(", up to line ", stop.lines + 2, " of ", input_);
   EXPECT_EQ(err, test::cat(BANNER, "KMF2LP : Output write error (Input/output error).\n", cut_off, "kmf2pl: ",
                            stop.lines, stop.lines == 1 ? " command line sent" : " command lines sent", from,
-                           "; to go on: ", KMF2PL_BINARY, " ", input_, " ", device, " --resume=", stop.lines, "\n"));
+                           "; to go on: ", KMF2PL_PROGRAM_NAME, " ", input_, " ", device, " --resume=", stop.lines, "\n"));
 }
 
 }  // namespace

@@ -263,7 +263,7 @@ TEST(Run, ClosedPipeIsAFailure) {
   ASSERT_GT(stop.lines, 0) << err;
   EXPECT_EQ(err, test::cat(BANNER, "KMF2LP : Output write error (Broken pipe).\n", "kmf2pl: ", stop.lines,
                            " command lines sent, up to line ", stop.lines + 2, " of ", in, "; to go on: ",
-                           KMF2PL_BINARY, " ", in, " /dev/stdout --resume=", stop.lines, "\n"));
+                           KMF2PL_PROGRAM_NAME, " ", in, " /dev/stdout --resume=", stop.lines, "\n"));
 }
 
 TEST(Run, ReadErrorIsAFailure) {
@@ -435,7 +435,7 @@ TEST(Run, FileSizeLimitIsAWriteError) {
   EXPECT_EQ(test::read_file(dir.file("err")),
             test::cat(test::BANNER, "KMF2LP : Output write error (File too large).\n", "kmf2pl: ", lines,
                       " command lines sent, up to line ", test::input_line_of_stream_line(records, lines), " of ",
-                      in, "; to go on: ", KMF2PL_BINARY, " ", in, " ", out, " --resume=", lines, "\n"));
+                      in, "; to go on: ", KMF2PL_PROGRAM_NAME, " ", in, " ", out, " --resume=", lines, "\n"));
   EXPECT_TRUE(test::read_file(out) == written);
 }
 

@@ -176,7 +176,7 @@ TEST(Send, OnAPlotterTheHandshakeAndTheStopWorkAsForAConversion) {
   EXPECT_TRUE(got.substr(0, got.size() - 6) == full.substr(0, starts[lines]));
   EXPECT_EQ(program.err(), test::cat("kmf2pl: interrupted.\nkmf2pl: ", lines,
                                      lines == 1 ? " command line sent" : " command lines sent", "; to go on: ",
-                                     KMF2PL_BINARY, " --send ", stream, " ", plotter.device(),
+                                     KMF2PL_PROGRAM_NAME, " --send ", stream, " ", plotter.device(),
                                      " --handshake=query --handshake-timeout=60 --resume=", lines, "\n"));
   const test::StopLine stop = test::stop_line_of(program.err());
   EXPECT_EQ(stop.lines, lines);

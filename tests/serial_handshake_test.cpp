@@ -93,7 +93,7 @@ std::string stop_line(int64_t lines, const std::string& in, const std::string& d
     where = test::cat(", up to line ", test::input_line_of_stream_line(test::records_of(test::read_file(in)), lines),
                       " of ", in);
   }
-  std::string command = test::cat(KMF2PL_BINARY, " ", in, " ", device);
+  std::string command = test::cat(KMF2PL_PROGRAM_NAME, " ", in, " ", device);
   for (const std::string& option : options) command += " " + option;
   return test::cat("kmf2pl: ", lines, lines == 1 ? " command line sent" : " command lines sent", where,
                    "; to go on: ", command, " --resume=", lines, "\n");

@@ -291,7 +291,7 @@ TEST_F(PlotterOnATerminal, AStopLiftsThePenAndTheCommandGoesOnFromThere) {
   ASSERT_LT(first_lines, test::count_lines(full));
   EXPECT_EQ(err_, test::cat(BANNER, INTERRUPTED,
                             stop_line(first_lines, records, in,
-                                      test::cat(KMF2PL_BINARY, " ", in, " ", slave_, " -W0.5 --resume=", first_lines))));
+                                      test::cat(KMF2PL_PROGRAM_NAME, " ", in, " ", slave_, " -W0.5 --resume=", first_lines))));
 
   // Going on, on the plotter, and stopped again: the count is the whole
   // stream's, the preamble's lines not among them.
@@ -308,7 +308,7 @@ TEST_F(PlotterOnATerminal, AStopLiftsThePenAndTheCommandGoesOnFromThere) {
   EXPECT_TRUE(received_.substr(received_.size() - LIFT.size() - second_part.size(), second_part.size()) == second_part);
   EXPECT_EQ(err_, test::cat(BANNER, INTERRUPTED,
                             stop_line(stop.lines, records, in,
-                                      test::cat(KMF2PL_BINARY, " ", in, " ", slave_, " -W0.5 --resume=", stop.lines))));
+                                      test::cat(KMF2PL_PROGRAM_NAME, " ", in, " ", slave_, " -W0.5 --resume=", stop.lines))));
 
   // And to its end, into a file: the three parts are the whole stream.
   const std::string out = dir_.file("rest.plt");
@@ -349,7 +349,7 @@ TEST_F(PlotterOnATerminal, ASecondRequestAbandonsWhatThePlotterDoesNotTake) {
   ASSERT_LT(stop.lines, test::count_lines(full)) << err_;
   EXPECT_EQ(err_, test::cat(BANNER, INTERRUPTED, cut_off ? CUT_OFF : "",
                             stop_line(stop.lines, records, in,
-                                      test::cat(KMF2PL_BINARY, " ", in, " ", slave_, " --resume=", stop.lines))));
+                                      test::cat(KMF2PL_PROGRAM_NAME, " ", in, " ", slave_, " --resume=", stop.lines))));
 }
 
 }  // namespace
