@@ -164,6 +164,14 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
     last_ = b;
     return;
   }
+  // A segment wholly above or below these rows (a band's) inks none of
+  // them; it still turns the polyline.
+  if (std::max(a.y, b.y) + radius_ < 0 || std::min(a.y, b.y) - radius_ > rows_.height) {
+    has_direction_ = true;
+    from_ = a;
+    last_ = b;
+    return;
+  }
   const double inverse_length = 1 / std::sqrt(length2);
   // across > 0: the pixel lies to the left of the way from a to b, y down.
   const uint16_t facing_left = face(dy * inverse_length, -dx * inverse_length);
