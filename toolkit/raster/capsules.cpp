@@ -59,10 +59,10 @@ uint16_t face_away(double qx, double qy, double d) {
 bool finite(SheetPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // The whole pixel at or below v, kept within 0 to limit: coordinates far off
-// the image stay well-defined.
-int pixel_index(double v, int limit) {
-  return static_cast<int>(std::floor(std::clamp(v, 0.0, static_cast<double>(limit))));
-}
+// the image stay well-defined.  Once clamped, v is 0 or more, where
+// truncation is the floor (and far cheaper on processors without a
+// rounding instruction, which a portable build may not use).
+int pixel_index(double v, int limit) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit))); }
 
 }  // namespace
 
