@@ -202,6 +202,20 @@ void Replay::dot(SheetPoint p) {
 }
 
 void Replay::fill(const OpBatch& batch, const OpBatch::Op& op) {
+  if (capsules_) {
+    to_capsules();
+    capsules_drew_ = true;
+    fill_points_.clear();
+    fill_contours_.clear();
+    for (uint32_t c = op.first; c < op.first + op.count; ++c) {
+      const OpBatch::Range range = batch.contours[c];
+      const auto begin = static_cast<uint32_t>(fill_points_.size());
+      for (uint32_t i = range.begin; i < range.end; ++i) fill_points_.push_back(on_device(batch.points[i]));
+      fill_contours_.push_back({begin, static_cast<uint32_t>(fill_points_.size())});
+    }
+    capsules_->fill(fill_points_, fill_contours_);
+    return;
+  }
   to_cairo();
   cairo_drew_ = true;
   stroke_pending();

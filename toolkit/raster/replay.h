@@ -69,6 +69,9 @@ class Replay {
   size_t dash_entry_ = 0;
   double dash_left_ = 0;
   std::vector<SheetPoint> dash_points_;
+  // A fill's contours in device units.
+  std::vector<SheetPoint> fill_points_;
+  std::vector<OpBatch::Range> fill_contours_;
   int pending_ = 0;
 };
 
