@@ -128,6 +128,14 @@ if(KMF2PL_DEB_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+  # And what dxyview links where it was found: FreeType and fontconfig for
+  # Japanese text, cairo for PNG and PDF.
+  if(TARGET dxygl_fonts)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libfreetype6, libfontconfig1")
+  endif()
+  if(TARGET dxygl_raster)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libcairo2")
+  endif()
 endif()
 # dxyview draws Japanese text from an installed Japanese font.
 if(TARGET dxygl_fonts)

@@ -5,7 +5,8 @@
 
 namespace dxyview {
 
-int preview_image(const ViewOptions&, PictureFormat format, std::istream&, std::ostream&, std::ostream& err) {
+int preview_image(const ViewOptions&, PictureFormat format, const RunEnvironment&, std::istream&, std::ostream&,
+                  std::ostream& err) {
   err << PROGRAM << ": cannot write " << format_name(format)
       << ": this dxyview was built without cairo and writes SVG only (Debian: libcairo2-dev)\n";
   return EXIT_FAILED;

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 
 #include "raster/replay.h"
@@ -49,18 +50,29 @@ int processors() {
   return static_cast<int>(std::thread::hardware_concurrency());
 }
 
-int band_count(int height, int asked) {
-  int bands = asked > 0 ? asked : processors();
-  bands = std::min({bands, BandPainter::MAX_BANDS, height / BandPainter::MIN_BAND_ROWS});
-  return std::max(bands, 1);
+int thread_count(int height, int asked) {
+  const int threads = std::min({asked > 0 ? asked : processors(), BandPainter::MAX_THREADS,
+                                height / BandPainter::MIN_BAND_ROWS});
+  return std::max(threads, 1);
+}
+
+// As many bands as keep each within BAND_BYTES, and at least one a thread.
+int band_count(int width, int height, int threads) {
+  const int64_t row_bytes = static_cast<int64_t>(std::max(width, 1)) * BandPainter::BYTES_A_PIXEL;
+  const int64_t rows = std::max<int64_t>(BandPainter::MIN_BAND_ROWS, BandPainter::BAND_BYTES / row_bytes);
+  return static_cast<int>(std::max<int64_t>(threads, (height + rows - 1) / rows));
 }
 
 }  // namespace
 
-BandPainter::BandPainter(int width, int height, double left_mm, double top_mm, double scale, int bands)
+BandPainter::BandPainter(int width, int height, double left_mm, double top_mm, double scale, int threads)
     : image_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)),
-      bands_(static_cast<size_t>(band_count(height, bands))),
-      pipe_(static_cast<int>(bands_.size())) {
+      thread_count_(thread_count(height, threads)),
+      bands_(static_cast<size_t>(band_count(width, height, thread_count_))),
+      band_rows_((height + static_cast<int>(bands_.size()) - 1) / static_cast<int>(bands_.size())),
+      top_mm_(top_mm),
+      scale_(scale),
+      pipe_(thread_count_) {
   if (cairo_surface_status(image_) != CAIRO_STATUS_SUCCESS) {
     bands_.clear();
     return;
@@ -74,8 +86,8 @@ BandPainter::BandPainter(int width, int height, double left_mm, double top_mm, d
   const int stride = cairo_image_surface_get_stride(image_);
   const int n = static_cast<int>(bands_.size());
   for (int i = 0; i < n; ++i) {
-    const int first = height * i / n;
-    const int end = height * (i + 1) / n;
+    const int first = std::min(height, band_rows_ * i);
+    const int end = std::min(height, first + band_rows_);
     Band& band = bands_[static_cast<size_t>(i)];
     band.rows = cairo_image_surface_create_for_data(data + static_cast<ptrdiff_t>(first) * stride, CAIRO_FORMAT_RGB24,
                                                     width, end - first, stride);
@@ -85,9 +97,9 @@ BandPainter::BandPainter(int width, int height, double left_mm, double top_mm, d
     band.y_low = top_mm - (end + 1) / scale;
   }
   try {
-    for (int i = 0; i < n; ++i) threads_.emplace_back(&BandPainter::run, this, i);
+    for (int i = 0; i < thread_count_; ++i) threads_.emplace_back(&BandPainter::run, this, i);
   } catch (const std::system_error&) {
-    // Not as many threads as bands: nothing can be painted.
+    // Not as many threads as asked for: nothing can be painted.
     pipe_.close();
     for (std::thread& t : threads_) t.join();
     threads_.clear();
@@ -109,13 +121,47 @@ void BandPainter::release_bands() {
   bands_.clear();
 }
 
-void BandPainter::run(int index) {
-  Band& band = bands_[static_cast<size_t>(index)];
-  Replay replay(band.cr, band.y_low, band.y_high);
-  while (BatchRef batch = pipe_.take(index)) replay.play(*batch);
-  replay.end();
-  cairo_surface_flush(band.rows);
-  band.status = cairo_status(band.cr);
+// The thread's bands are every thread_count_-th from its own, so that a
+// drawing crowded into part of the sheet is still shared out.
+void BandPainter::run(int thread) {
+  std::vector<Replay> replays;
+  replays.reserve(bands_.size() / static_cast<size_t>(thread_count_) + 1);
+  for (size_t i = static_cast<size_t>(thread); i < bands_.size(); i += static_cast<size_t>(thread_count_)) {
+    replays.emplace_back(bands_[i].cr, bands_[i].y_low, bands_[i].y_high);
+  }
+  std::vector<std::vector<uint32_t>> ops(replays.size());
+  while (BatchRef batch = pipe_.take(thread)) {
+    share_out(*batch, thread, ops);
+    for (size_t k = 0; k < replays.size(); ++k) replays[k].play(*batch, ops[k]);
+  }
+  for (size_t i = static_cast<size_t>(thread), k = 0; i < bands_.size(); i += static_cast<size_t>(thread_count_), ++k) {
+    replays[k].end();
+    cairo_surface_flush(bands_[i].rows);
+    bands_[i].status = cairo_status(bands_[i].cr);
+  }
+}
+
+void BandPainter::share_out(const OpBatch& batch, int thread, std::vector<std::vector<uint32_t>>& ops) const {
+  for (std::vector<uint32_t>& list : ops) list.clear();
+  const auto threads = static_cast<size_t>(thread_count_);
+  const auto last_band = static_cast<double>(bands_.size() - 1);
+  // The band of a row of the sheet at y, a row more either way, as the
+  // bands' own ranges are.
+  const auto band_at = [&](double y, double more) {
+    return static_cast<size_t>(std::clamp(std::floor(((top_mm_ - y) * scale_ + more) / band_rows_), 0.0, last_band));
+  };
+  for (uint32_t i = 0; i < batch.ops.size(); ++i) {
+    const OpBatch::Op& op = batch.ops[i];
+    if (op.kind == OpBatch::Kind::pen) {
+      for (std::vector<uint32_t>& list : ops) list.push_back(i);
+      continue;
+    }
+    // A fill's range is infinite until it has points: it is every band's.
+    const size_t first = band_at(op.y_high, -1);
+    const size_t last = band_at(op.y_low, 1);
+    size_t band = first + (static_cast<size_t>(thread) + threads - first % threads) % threads;
+    for (; band <= last; band += threads) ops[band / threads].push_back(i);
+  }
 }
 
 void BandPainter::paint(BatchRef batch) {

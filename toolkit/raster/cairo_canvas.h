@@ -3,10 +3,9 @@
 // outlines in the sheet's millimetres (y up).
 //
 // Memory stays bounded whatever the plot.  What is drawn is recorded in
-// batches of bounded size; a PNG's batches are painted as they fill, by a
-// thread for each band of the image (solid strokes and dots by a
-// CapsulePainter, the rest by cairo), and the image is its pixels (at most
-// MAX_PNG_PIXELS).  cairo keeps a PDF page's every drawing operation until
+// batches of bounded size; a PNG's batches are painted as they fill, by
+// threads that share the image's bands out (by a CapsulePainter, straight
+// into the pixels), and the image is its pixels (at most MAX_PNG_PIXELS).  cairo keeps a PDF page's every drawing operation until
 // the page ends, so a PDF holds the drawing as vectors while it has at most
 // PDF_VECTOR_SEGMENTS, and beyond that as a picture of PDF_PICTURE_DPI.
 #pragma once

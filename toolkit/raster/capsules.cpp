@@ -59,10 +59,10 @@ uint16_t face_away(double qx, double qy, double d) {
 bool finite(SheetPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // The whole pixel at or below v, kept within 0 to limit: coordinates far off
-// the image stay well-defined.
-int pixel_index(double v, int limit) {
-  return static_cast<int>(std::floor(std::clamp(v, 0.0, static_cast<double>(limit))));
-}
+// the image stay well-defined.  Once clamped, v is 0 or more, where
+// truncation is the floor (and far cheaper on processors without a
+// rounding instruction, which a portable build may not use).
+int pixel_index(double v, int limit) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit))); }
 
 }  // namespace
 
@@ -135,6 +135,100 @@ void CapsulePainter::polyline(const SheetPoint* points, uint32_t count, bool con
   for (uint32_t i = 1; i < count; ++i) segment(last_, points[i]);
 }
 
+// Each edge adds, in every pixel of each row it crosses, the signed share
+// of the row's height it spans times the part of the pixel right of it,
+// and the rest of that share to the pixel after: summed along the row from
+// the left, the areas are how much of each pixel the contours' winding
+// covers (the accumulation of font-rs and stb_truetype).  x is kept within
+// the columns of the fill's area (those of the image that its contours
+// reach), which keeps what an edge left of them adds to the pixels right
+// of it, and leaves out what lies right of every pixel.
+void CapsulePainter::accumulate(SheetPoint a, SheetPoint b) {
+  if (a.y == b.y || !finite(a) || !finite(b)) return;
+  const double direction = a.y < b.y ? 1 : -1;
+  if (b.y < a.y) std::swap(a, b);
+  const double dxdy = (b.x - a.x) / (b.y - a.y);
+  const int row_first = pixel_index(a.y, rows_.height);
+  const int row_end = static_cast<int>(std::ceil(std::clamp(b.y, 0.0, static_cast<double>(rows_.height))));
+  const double left = area_left_;
+  const double right = area_left_ + area_width_ - 2;
+  for (int row = row_first; row < row_end; ++row) {
+    const double top = std::max<double>(row, a.y);
+    const double bottom = std::min<double>(row + 1, b.y);
+    const double from = std::clamp(a.x + (top - a.y) * dxdy, left, right) - left;
+    const double to = std::clamp(a.x + (bottom - a.y) * dxdy, left, right) - left;
+    const double d = (bottom - top) * direction;
+    float* line = area_.data() + static_cast<ptrdiff_t>(row - area_top_) * area_width_;
+    const double x0 = std::min(from, to);
+    const double x1 = std::max(from, to);
+    const double x0_floor = std::floor(x0);
+    const double x1_ceil = std::ceil(x1);
+    const auto i0 = static_cast<int>(x0_floor);
+    const auto i1 = static_cast<int>(x1_ceil);
+    if (i1 <= i0 + 1) {
+      const double middle = 0.5 * (from + to) - x0_floor;
+      line[i0] += static_cast<float>(d - d * middle);
+      line[i0 + 1] += static_cast<float>(d * middle);
+      continue;
+    }
+    const double s = 1 / (x1 - x0);
+    const double x0_part = x0 - x0_floor;
+    const double first = 0.5 * s * (1 - x0_part) * (1 - x0_part);
+    const double x1_part = x1 - x1_ceil + 1;
+    const double last = 0.5 * s * x1_part * x1_part;
+    line[i0] += static_cast<float>(d * first);
+    if (i1 == i0 + 2) {
+      line[i0 + 1] += static_cast<float>(d * (1 - first - last));
+    } else {
+      const double second = s * (1.5 - x0_part);
+      line[i0 + 1] += static_cast<float>(d * (second - first));
+      for (int col = i0 + 2; col < i1 - 1; ++col) line[col] += static_cast<float>(d * s);
+      const double before_last = second + (i1 - i0 - 3) * s;
+      line[i1 - 1] += static_cast<float>(d * (1 - before_last - last));
+    }
+    line[i1] += static_cast<float>(d * last);
+  }
+}
+
+void CapsulePainter::fill(std::span<const SheetPoint> points, std::span<const OpBatch::Range> contours) {
+  end();
+  double top = HUGE_VAL;
+  double bottom = -HUGE_VAL;
+  double low_x = HUGE_VAL;
+  double high_x = -HUGE_VAL;
+  for (const SheetPoint& p : points) {
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+    low_x = std::min(low_x, p.x);
+    high_x = std::max(high_x, p.x);
+  }
+  area_top_ = pixel_index(top, rows_.height);
+  const int row_end = std::min(rows_.height, pixel_index(bottom, rows_.height) + 1);
+  area_left_ = pixel_index(low_x, rows_.width);
+  const int col_end = std::min(rows_.width, pixel_index(high_x, rows_.width) + 1);
+  if (row_end <= area_top_ || col_end <= area_left_) return;
+  // A column either side for what the edges add past the last pixel.
+  area_width_ = col_end - area_left_ + 2;
+  area_.assign(static_cast<size_t>(row_end - area_top_) * static_cast<size_t>(area_width_), 0.0F);
+  for (const OpBatch::Range& contour : contours) {
+    for (uint32_t i = contour.begin; i < contour.end; ++i) {
+      accumulate(points[i], points[i + 1 < contour.end ? i + 1 : contour.begin]);
+    }
+  }
+  for (int row = area_top_; row < row_end; ++row) {
+    const float* line = area_.data() + static_cast<ptrdiff_t>(row - area_top_) * area_width_;
+    uint32_t* pixels = rows_.data + static_cast<ptrdiff_t>(row) * rows_.stride;
+    uint16_t* faced = facing_.data() + static_cast<ptrdiff_t>(row) * rows_.width;
+    float sum = 0;
+    for (int col = area_left_; col < col_end; ++col) {
+      sum += line[col - area_left_];
+      // The nonzero rule: any winding covers the pixel whole.
+      const float cover = std::min(1.0F, std::abs(sum));
+      if (cover > 1.0F / 512) ink(pixels[col], faced[col], cover, [] { return uint16_t{0}; });
+    }
+  }
+}
+
 void CapsulePainter::dot(SheetPoint p) {
   end();
   round_end(p, 0, 0);
@@ -161,6 +255,14 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
   const double dy = b.y - a.y;
   const double length2 = dx * dx + dy * dy;
   if (length2 == 0 || !finite(a) || !finite(b)) {
+    last_ = b;
+    return;
+  }
+  // A segment wholly above or below these rows (a band's) inks none of
+  // them; it still turns the polyline.
+  if (std::max(a.y, b.y) + radius_ < 0 || std::min(a.y, b.y) - radius_ > rows_.height) {
+    has_direction_ = true;
+    from_ = a;
     last_ = b;
     return;
   }

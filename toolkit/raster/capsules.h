@@ -10,7 +10,8 @@
 // of its segments only, with two exceptions that cairo would ink once:
 // where consecutive segments overlap on the inside of a bend, and where a
 // segment is shorter than the pen is wide.  A dashed line comes as its
-// dashes (Replay walks the pattern); fills stay with cairo.
+// dashes (Replay walks the pattern).  Fills are painted here too, by the
+// area each edge covers of each pixel.
 //
 // Ink on the same ink is one shape, as a pen's lines are on paper and the
 // strokes of one path are in an SVG: where a pixel already shows the pen's
@@ -24,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "raster/plot_ops.h"
@@ -52,9 +54,17 @@ class CapsulePainter {
   void dot(SheetPoint p);
   // Paints the end of the last polyline.
   void end();
+  // Fills closed contours (pixel coordinates; each a range of points) with
+  // the nonzero winding rule, a pixel's ink the share of it that they cover,
+  // as cairo fills a path; ends the polyline.
+  void fill(std::span<const SheetPoint> points, std::span<const OpBatch::Range> contours);
 
  private:
   void segment(SheetPoint a, SheetPoint b);
+  // Adds an edge's signed share of each pixel it passes to area_, whose
+  // rows are area_width_ wide and start at the image's row area_top_ and
+  // column area_left_.
+  void accumulate(SheetPoint a, SheetPoint b);
   void round_end(SheetPoint centre, double dx, double dy);
   // How much of a pixel whose centre lies this far from the path is ink.
   double cover_at(double distance) const;
@@ -68,6 +78,11 @@ class CapsulePainter {
 
   PixelRows rows_;
   std::vector<uint16_t> facing_;  // each pixel's, by row; 0: not known
+  // A fill's accumulated areas, over the rows and columns it reaches.
+  std::vector<float> area_;
+  int area_width_ = 0;
+  int area_top_ = 0;
+  int area_left_ = 0;
   uint32_t ink_ = 0;
   int key_shift_ = 0;       // the ink's channel furthest from white
   uint32_t key_span_ = 0;   // how far, 0 for white ink

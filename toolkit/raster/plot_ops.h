@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "base/outline.h"
+
 namespace dxygl {
 
 // Millimetres in the plotter's frame: x to the right, y upwards.
@@ -24,10 +26,9 @@ struct Rgb {
 };
 
 // Maps a contour's own units (a glyph's ems, say) to sheet millimetres:
-// x' = xx x + xy y + x0, y' = yx x + yy y + y0.
-struct Affine {
-  double xx = 1, yx = 0, xy = 0, yy = 1, x0 = 0, y0 = 0;
-};
+// x' = xx x + xy y + x0, y' = yx x + yy y + y0, the toolkit's own affine
+// map of outlines.
+using Affine = OutlinePlacement;
 
 // A round pen: ink, width and dash pattern (millimetres, on and off in
 // turn; empty for a solid line).

@@ -56,18 +56,24 @@ void Replay::to_capsules() {
 }
 
 void Replay::play(const OpBatch& batch) {
-  for (const OpBatch::Op& op : batch.ops) {
-    if (op.kind == OpBatch::Kind::pen) {
-      use_pen(batch.pens[op.first]);
-      continue;
-    }
-    if (op.y_high < y_low_ || op.y_low > y_high_) continue;
-    switch (op.kind) {
-      case OpBatch::Kind::stroke: stroke(batch, op); break;
-      case OpBatch::Kind::dot: dot(batch.points[op.first]); break;
-      case OpBatch::Kind::fill: fill(batch, op); break;
-      case OpBatch::Kind::pen: break;
-    }
+  for (const OpBatch::Op& op : batch.ops) play_op(batch, op);
+}
+
+void Replay::play(const OpBatch& batch, std::span<const uint32_t> ops) {
+  for (const uint32_t i : ops) play_op(batch, batch.ops[i]);
+}
+
+void Replay::play_op(const OpBatch& batch, const OpBatch::Op& op) {
+  if (op.kind == OpBatch::Kind::pen) {
+    use_pen(batch.pens[op.first]);
+    return;
+  }
+  if (op.y_high < y_low_ || op.y_low > y_high_) return;
+  switch (op.kind) {
+    case OpBatch::Kind::stroke: stroke(batch, op); break;
+    case OpBatch::Kind::dot: dot(batch.points[op.first]); break;
+    case OpBatch::Kind::fill: fill(batch, op); break;
+    case OpBatch::Kind::pen: break;
   }
 }
 
@@ -196,6 +202,20 @@ void Replay::dot(SheetPoint p) {
 }
 
 void Replay::fill(const OpBatch& batch, const OpBatch::Op& op) {
+  if (capsules_) {
+    to_capsules();
+    capsules_drew_ = true;
+    fill_points_.clear();
+    fill_contours_.clear();
+    for (uint32_t c = op.first; c < op.first + op.count; ++c) {
+      const OpBatch::Range range = batch.contours[c];
+      const auto begin = static_cast<uint32_t>(fill_points_.size());
+      for (uint32_t i = range.begin; i < range.end; ++i) fill_points_.push_back(on_device(batch.points[i]));
+      fill_contours_.push_back({begin, static_cast<uint32_t>(fill_points_.size())});
+    }
+    capsules_->fill(fill_points_, fill_contours_);
+    return;
+  }
   to_cairo();
   cairo_drew_ = true;
   stroke_pending();

@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "raster/capsules.h"
@@ -25,10 +26,14 @@ class Replay {
   Replay(cairo_t* cr, double y_low, double y_high);
 
   void play(const OpBatch& batch);
+  // Only the batch's ops of these numbers, in order (every pen op among
+  // them).
+  void play(const OpBatch& batch, std::span<const uint32_t> ops);
   // Draws what is still collected.
   void end();
 
  private:
+  void play_op(const OpBatch& batch, const OpBatch::Op& op);
   void use_pen(const Pen& pen);
   void stroke_pending();
   void use_dash_offset(double offset);
@@ -64,6 +69,9 @@ class Replay {
   size_t dash_entry_ = 0;
   double dash_left_ = 0;
   std::vector<SheetPoint> dash_points_;
+  // A fill's contours in device units.
+  std::vector<SheetPoint> fill_points_;
+  std::vector<OpBatch::Range> fill_contours_;
   int pending_ = 0;
 };
 

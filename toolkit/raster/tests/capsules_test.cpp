@@ -133,5 +133,47 @@ TEST(Capsules, InkAsCairoDoesForPensOfEveryWidthAndSegmentsOfEveryLength) {
   }
 }
 
+// Stars of 5 to 13 points, self-crossing or not, some with a hole wound
+// the other way, some overlapped by a second star wound the same way; in
+// millimetres on the 24 mm sheet.
+OpBatch random_fills(uint64_t seed) {
+  OpRecorder recorder;
+  recorder.set_pen({{160, 20, 40}, 0.3, {}});
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) / static_cast<double>(1ull << 53);
+  };
+  for (int shape = 0; shape < 14; ++shape) {
+    const double cx = 3 + next() * 18;
+    const double cy = 3 + next() * 18;
+    const int points = 5 + static_cast<int>(next() * 9);
+    const int step = next() < 0.5 ? 1 : 2;  // 2: the star crosses itself
+    EXPECT_TRUE(recorder.begin_fill({}));
+    for (int contour = 0; contour < 2; ++contour) {
+      const double scale = contour == 0 ? 1 : (shape % 2 == 0 ? 0.4 : 0.8);
+      const double turn = contour == 1 && shape % 2 == 0 ? -1 : 1;  // a hole, or an overlap
+      for (int k = 0; k < points; ++k) {
+        const double angle = turn * 2 * M_PI * k * step / points + (contour == 1 && shape % 2 == 1 ? 0.4 : 0);
+        const double radius = scale * (1 + 2 * next());
+        recorder.fill_point(cx + radius * std::cos(angle), cy + radius * std::sin(angle), k == 0);
+      }
+    }
+    recorder.end_fill();
+  }
+  return *recorder.take();
+}
+
+// Filled as cairo fills with the nonzero rule: the same pixels, under a
+// level apart on average.  Where two edges cross within a pixel, the
+// winding that they sum is a little off (up to 40 %) in that pixel.
+TEST(Capsules, FillAsCairoDoesWithTheNonzeroRule) {
+  const OpBatch batch = random_fills(11);
+  const Difference d = compare(render(batch, CAIRO_FORMAT_ARGB32), render(batch, CAIRO_FORMAT_RGB24));
+  EXPECT_GT(d.inked, 2000);
+  EXPECT_EQ(d.lone, 0);
+  EXPECT_LE(d.largest, 112);
+  EXPECT_LE(d.mean, 1);
+}
+
 }  // namespace
 }  // namespace dxygl
