@@ -8,8 +8,9 @@
 //            relative move after a print, ...); entered at its start, left
 //            at its end
 //   barrier  lines kept where they are: a command the model does not know,
-//            or a stretch that cannot be cut into items (a dashed pen-down
-//            path that changes its line type); nothing moves across it
+//            or a stretch that cannot be cut into items (a print, a pen
+//            change and a draw from where the print ended); nothing moves
+//            across it
 //   barrier_exit  the plotter state right after the barrier before it
 //   plot_start    a "^IN" line
 //   park     where the stream leaves the pen at the end of a plot ("H", or

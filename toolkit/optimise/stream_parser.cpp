@@ -196,12 +196,11 @@ void StreamParser::draw(Batch& batch, std::string_view text, bool terminated) {
       since_anchor_.clear();
       return;
     }
-    // A solid path goes on as a stroke of its own: it has no pattern that a
-    // lift could restart.  A dashed one stays bound to what came before.
-    if (state_.line_type == 0) {
-      new_stroke(batch);
-      return;
-    }
+    // Another line type or scale starts its pattern afresh where it is
+    // taken up, as it does after a lift: the path goes on as a stroke of
+    // its own.
+    new_stroke(batch);
+    return;
   }
   if (pen_down_ || !pen_exact_) {
     bound_line(batch, text, terminated);

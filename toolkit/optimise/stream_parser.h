@@ -1,8 +1,8 @@
 // Reads DXY-GL command lines into the model, following the pen as the
 // plotter would.  Lines it does not know become barriers.  What cannot be cut
 // into independent items is bound together: lines that start from a point
-// between steps join the mark that left the pen there, and a dashed pen-down
-// path that changes its line type becomes a barrier.
+// between steps join the mark that left the pen there (a barrier when
+// attribute lines come between).
 //
 // A stop-gap until the toolkit's reader and plotter model feed the optimiser.
 #pragma once

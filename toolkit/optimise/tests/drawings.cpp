@@ -52,10 +52,8 @@ class DrawingWriter {
       line("J" + std::to_string(r_.range(1, shape_.pens)));
     } else if (pick < 12) {
       line("L" + std::to_string(r_.chance(60) ? 0 : r_.range(-6, 6)));
-      bound_ = true;
     } else if (pick < 14) {
       line("B" + std::to_string(r_.range(20, 60)));
-      bound_ = true;
     } else if (pick < 45) {
       stroke();
     } else if (pick < 52) {
@@ -181,8 +179,7 @@ class DrawingWriter {
   std::string out_;
   std::vector<std::string> strokes_;
   // What goes on from where the pen is would be bound to what came before:
-  // the pen lies between steps (a print, an arc), or a dashed path would
-  // change its line type or scale.
+  // the pen lies between steps (a print, an arc).
   bool bound_ = false;
 };
 
