@@ -18,6 +18,7 @@
 #include "check/plot_model.h"
 #include "check/summary.h"
 #include "lines/line_reader.h"
+#include "program/long_options.h"
 #include "program/options.h"
 #include "program/run.h"
 #include "conversion/conversion.h"
@@ -122,13 +123,26 @@ int cannot_read(const CheckEnvironment& env, const std::string& message) {
   return CHECK_NOT_READ;
 }
 
+// Takes the optimised stream, when the check has one, and keeps nothing.
+class Discard : public ByteOutput {
+ public:
+  void write(std::string_view) override {}
+};
+
 struct RecordLoop {
   Conversion& cx;
   LineReader& in;
   Findings& findings;
   LineNumbers& numbers;
   StreamModel& model;
+  StreamRewriter* optimiser = nullptr;
   bool sent = false;
+  bool optimiser_failed = false;
+
+  void feed(std::string_view stream) {
+    model.feed(stream);
+    if (optimiser != nullptr && !optimiser_failed) optimiser_failed = !optimiser->feed(stream);
+  }
 
   // Returns false when a stop was requested.
   bool run(const volatile std::sig_atomic_t* stop_requests) {
@@ -149,7 +163,7 @@ struct RecordLoop {
       dispatch_command(cx, cx.record);
       plot.after(cx.record, n, cx);
       if (!stream.empty()) {
-        model.feed(stream);
+        feed(stream);
         stream.clear();
         sent = true;
       }
@@ -160,9 +174,32 @@ struct RecordLoop {
   }
 };
 
+// The optimiser's part of the check: the figures of the optimised stream,
+// or why there are none.
+struct OptimisedFigures {
+  OptimiseSettings settings;
+  Discard discard;
+  std::unique_ptr<StreamRewriter> optimiser;
+
+  // After the loop: a plot the optimiser refuses is a finding.
+  void finish(RecordLoop& loop, Findings& findings) {
+    if (optimiser == nullptr) return;
+    if (!loop.optimiser_failed) loop.optimiser_failed = !optimiser->finish();
+    if (loop.optimiser_failed) findings.general(optimise_option_text(settings) + ": " + optimiser->error());
+  }
+  std::string line(const char* path) const {
+    if (optimiser == nullptr || !optimiser->error().empty()) return {};
+    return std::string(path) + ": " + optimise_option_text(settings) + ": " + optimiser->savings() + "\n";
+  }
+};
+
 }  // namespace
 
-int run_check(const std::vector<const char*>& args, const CheckEnvironment& env) {
+int run_check(const std::vector<const char*>& given, const CheckEnvironment& env) {
+  OptimisedFigures optimised;
+  std::string fault;
+  const std::vector<const char*> args = take_optimise_options(given, optimised.settings, fault);
+  if (!fault.empty()) return cannot_read(env, fault);
   if (args.empty()) return cannot_read(env, "--check needs an input: kmf2pl --check INPUT [OUTPUT] [options]");
   const char* const path = args[0];
   InputFile input(path);
@@ -188,7 +225,15 @@ int run_check(const std::vector<const char*>& args, const CheckEnvironment& env)
   if (in->next_line(line)) check_skipped_line(line, numbers.next(line), findings);
   StreamModel model(cx->settings.pen_table[WHITE]);
   RecordLoop loop{*cx, *in, findings, numbers, model};
+  if (optimised.settings.mode != OptimiseMode::off) {
+    if (env.make_optimiser == nullptr) {
+      return cannot_read(env, optimise_option_text(optimised.settings) + ": this program has no optimiser");
+    }
+    optimised.optimiser = env.make_optimiser(optimised.settings, cx->settings.pen_table[WHITE], optimised.discard);
+    loop.optimiser = optimised.optimiser.get();
+  }
   if (!loop.run(env.stop_requests)) return cannot_read(env, "the check of " + path_text(path) + " was interrupted");
+  optimised.finish(loop, findings);
   if (in->read_failed())
     return cannot_read(env, "reading " + path_text(path) + " failed: " + std::strerror(in->error()));
   check_ctrl_z(input, findings);
@@ -196,6 +241,7 @@ int run_check(const std::vector<const char*>& args, const CheckEnvironment& env)
   if (!env.quiet) {
     const std::string summary = summary_line(path, findings.count(), model.figures());
     std::fputs(summary.c_str(), env.out);
+    std::fputs(optimised.line(path).c_str(), env.out);
   }
   // Findings that did not reach their reader (a full disk, a closed pipe)
   // are no check.

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "program/optimised.h"
+
 namespace kmf2pl::check {
 
 // CHECK_NOT_READ: the input cannot be read at all, or the check could not
@@ -18,10 +20,14 @@ struct CheckEnvironment {
   bool quiet = false;       // no summary line
   // Counted by the caller's signal handler; the check stops at the next line.
   const volatile std::sig_atomic_t* stop_requests = nullptr;
+  // For --optimize and its options: the figures of the optimised stream
+  // beside the plain one's.  None: --optimize is refused.
+  MakeOptimiser make_optimiser = nullptr;
 };
 
 // args: INPUT [OUTPUT] [options], the program name and the mode options
-// taken out.  Returns the exit status.
+// taken out; the optimiser's options may stand anywhere.  Returns the exit
+// status.
 int run_check(const std::vector<const char*>& args, const CheckEnvironment& env);
 
 }  // namespace kmf2pl::check

@@ -78,6 +78,10 @@ PlotFigures StreamModel::figures() const {
   PlotFigures f;
   f.pen_changes = stats.pen_changes;
   f.seconds = dxygl::estimated_seconds(stats, dxygl::Speeds{});
+  f.down_steps = stats.down_steps;
+  f.up_steps = stats.up_steps;
+  f.strokes = stats.strokes;
+  f.commands = stats.commands;
   f.unread_lines = model_->unread_lines;
   f.drawn = !stats.ink.empty;
   if (f.drawn) {

@@ -24,6 +24,12 @@ struct PlotFigures {
   std::vector<std::string> sheets;
   int64_t pen_changes = 0;
   double seconds = 0;
+  // What the estimate is made of, in plotter steps: the pen-down and the
+  // raised travel, and how often the pen went down.
+  double down_steps = 0;
+  double up_steps = 0;
+  int64_t strokes = 0;
+  int64_t commands = 0;
   // Stream lines that the model does not take as commands.
   int64_t unread_lines = 0;
 };

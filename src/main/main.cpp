@@ -9,6 +9,7 @@
 
 #include "check/check_run.h"
 #include "check/stream_check.h"
+#include "optimise/optimise_stage.h"
 #include "program/mode_options.h"
 #include "program/run.h"
 
@@ -52,6 +53,7 @@ int main(int argc, char* argv[]) {
     kmf2pl::check::CheckEnvironment check_env;
     check_env.quiet = modes.quiet;
     check_env.stop_requests = &stop_requests;
+    check_env.make_optimiser = kmf2pl::make_stream_optimiser;
     return kmf2pl::check::run_check(args, check_env);
   }
   args.insert(args.begin(), argv[0]);
@@ -62,5 +64,6 @@ int main(int argc, char* argv[]) {
   env.advice_allowed = ::isatty(STDERR_FILENO) != 0;
   env.quiet = modes.quiet;
   env.check_stream = kmf2pl::check_saved_stream;
+  env.make_optimiser = kmf2pl::make_stream_optimiser;
   return kmf2pl::run_conversion(static_cast<int>(args.size()), args.data(), env);
 }

@@ -21,6 +21,35 @@ bool parse_line_count(std::string_view text, int64_t& count) {
   return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
+// A holder's number: one or two decimal digits.
+bool parse_small_number(std::string_view text, int& number) {
+  if (text.empty() || text.size() > 2) return false;
+  number = 0;
+  for (char c : text) {
+    if (!is_digit(c)) return false;
+    number = number * 10 + (c - '0');
+  }
+  return true;
+}
+
+// "268435456", "256M", "2G": bytes, or kibibytes to tebibytes with K, M, G
+// or T (either case); more than nothing, and no more than 64-bit counts.
+bool parse_memory_size(std::string_view text, uint64_t& bytes) {
+  constexpr std::string_view UNITS = "KMGTkmgt";
+  int shift = 0;
+  const size_t unit = text.empty() ? std::string_view::npos : UNITS.find(text.back());
+  if (unit != std::string_view::npos) {
+    shift = 10 * static_cast<int>(unit % 4 + 1);
+    text.remove_suffix(1);
+  }
+  int64_t count = 0;
+  if (!parse_line_count(text, count) || count == 0) return false;
+  const auto value = static_cast<uint64_t>(count);
+  if (value > (UINT64_MAX >> shift)) return false;
+  bytes = value << shift;
+  return true;
+}
+
 bool apply_resume(RunOptions& options, std::optional<std::string_view> value, std::string& error) {
   int64_t count = 0;
   if (!parse_line_count(*value, count)) {
@@ -66,20 +95,88 @@ bool apply_send(RunOptions& options, std::optional<std::string_view>, std::strin
   return true;
 }
 
-constexpr std::array<LongOption, 5> LONG_OPTIONS = {{
+bool apply_optimise(RunOptions& options, std::optional<std::string_view> value, std::string& error) {
+  if (!value || *value == "runs") {
+    options.optimise.mode = OptimiseMode::runs;
+  } else if (*value == "pens") {
+    options.optimise.mode = OptimiseMode::pens;
+  } else {
+    error = "--optimize=" + std::string(*value) + ": not a way to optimise (runs or pens)";
+    return false;
+  }
+  return true;
+}
+
+// "3,1,2": holders 1 to 8, each at most once.
+bool apply_pen_order(RunOptions& options, std::optional<std::string_view> value, std::string& error) {
+  const std::string given = "--pen-order=" + std::string(*value);
+  std::vector<int> order;
+  std::string_view rest = *value;
+  for (;;) {
+    const size_t comma = rest.find(',');
+    const std::string_view item = rest.substr(0, comma);
+    int holder = 0;
+    if (!parse_small_number(item, holder)) {
+      error = given + ": not a list of pen holders (1 to 8, e.g. 3,1,2)";
+      return false;
+    }
+    if (holder < 1 || holder > MAX_PEN_HOLDER) {
+      error = given + ": " + std::string(item) + " is no pen holder (1 to 8)";
+      return false;
+    }
+    if (std::find(order.begin(), order.end(), holder) != order.end()) {
+      error = given + ": holder " + std::to_string(holder) + " is given twice";
+      return false;
+    }
+    order.push_back(holder);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  options.optimise.pen_order = std::move(order);
+  return true;
+}
+
+bool apply_optimise_memory(RunOptions& options, std::optional<std::string_view> value, std::string& error) {
+  uint64_t bytes = 0;
+  if (!parse_memory_size(*value, bytes)) {
+    error = "--optimize-memory=" + std::string(*value) + ": not a size (bytes, or with K, M, G or T: 256M, 2G)";
+    return false;
+  }
+  options.optimise.memory_budget = bytes;
+  return true;
+}
+
+constexpr std::array<LongOption, 8> LONG_OPTIONS = {{
     {"resume", OptionValue::required, "--resume=N",
-     "go on after the stream's first N command lines, the plotter's state restored", false, apply_resume},
+     "go on after the stream's first N command lines, the plotter's state restored", false, false, apply_resume},
     {"handshake", OptionValue::required, "--handshake=MODE",
-     "pace a serial plotter: hardware, xon, query or none [none]", true, apply_handshake},
-    {"block", OptionValue::required, "--block=BYTES", "the largest block sent in the query mode [1024]", true,
+     "pace a serial plotter: hardware, xon, query or none [none]", true, false, apply_handshake},
+    {"block", OptionValue::required, "--block=BYTES", "the largest block sent in the query mode [1024]", true, false,
      apply_block},
     {"handshake-timeout", OptionValue::required, "--handshake-timeout=SECONDS",
-     "how long the plotter may take to answer in the query mode [5]", true, apply_answer_timeout},
-    {"send", OptionValue::none, "--send", "send a saved plotter stream: --send STREAM OUTPUT", false, apply_send},
+     "how long the plotter may take to answer in the query mode [5]", true, false, apply_answer_timeout},
+    {"send", OptionValue::none, "--send", "send a saved plotter stream: --send STREAM OUTPUT", false, false,
+     apply_send},
+    {"optimize", OptionValue::optional, "--optimize[=pens]",
+     "a shorter plot: less pen-up travel; with pens, one pen change per pen", true, true, apply_optimise},
+    {"pen-order", OptionValue::required, "--pen-order=3,1,2", "with --optimize=pens: these pens first", true, true,
+     apply_pen_order},
+    {"optimize-memory", OptionValue::required, "--optimize-memory=SIZE",
+     "the most the optimiser may hold, e.g. 2G [256M]", true, true, apply_optimise_memory},
 }};
+
+constexpr std::array<std::string_view, 3> OPTIMISE_OPTIONS = {"optimize", "pen-order", "optimize-memory"};
 
 // The options that only go with another.
 bool check_combination(const RunOptions& options, std::string& error) {
+  if (!options.optimise.pen_order.empty() && options.optimise.mode != OptimiseMode::pens) {
+    error = "--pen-order needs --optimize=pens";
+    return false;
+  }
+  if (options.optimise.memory_budget && options.optimise.mode == OptimiseMode::off) {
+    error = "--optimize-memory needs --optimize";
+    return false;
+  }
   if (options.handshake.mode == Handshake::query) return true;
   if (options.block_given) error = "--block needs --handshake=query";
   if (options.answer_timeout_given) error = "--handshake-timeout needs --handshake=query";
@@ -158,13 +255,37 @@ CommandLine parse_command_line(int argc, const char* const argv[]) {
   return line;
 }
 
-std::string long_options_help() {
+std::vector<const char*> take_optimise_options(const std::vector<const char*>& args, OptimiseSettings& settings,
+                                               std::string& error) {
+  std::vector<const char*> rest;
+  std::vector<bool> seen(LONG_OPTIONS.size(), false);
+  CommandLine line;
+  const auto argc = static_cast<int>(args.size());
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view argument = args[static_cast<size_t>(i)];
+    const std::string_view name = argument.substr(0, argument.find('=')).substr(std::min<size_t>(2, argument.size()));
+    const bool ours = is_long_option(argument) &&
+                      std::find(OPTIMISE_OPTIONS.begin(), OPTIMISE_OPTIONS.end(), name) != OPTIMISE_OPTIONS.end();
+    if (!ours) {
+      rest.push_back(args[static_cast<size_t>(i)]);
+    } else if (!take_long_option(argc, args.data(), i, seen, line)) {
+      error = line.error;
+      return rest;
+    }
+  }
+  check_combination(line.options, error);
+  settings = line.options.optimise;
+  return rest;
+}
+
+std::string long_options_help(bool on_terminal) {
   // Laid out as the usage lines are: the names in one column, ": ", the text.
   size_t name_column = 0;
   for (const LongOption& option : LONG_OPTIONS) name_column = std::max(name_column, option.value_name.size() + 1);
   constexpr std::string_view FIRST = "  long options ";
   std::string help;
   for (const LongOption& option : LONG_OPTIONS) {
+    if (option.terminal_help && !on_terminal) continue;
     help += help.empty() ? FIRST : std::string(FIRST.size(), ' ');
     help += option.value_name;
     help.append(name_column - option.value_name.size(), ' ');

@@ -15,6 +15,24 @@
 
 namespace kmf2pl {
 
+// How the stream is put in a shorter order before it is sent (--optimize).
+enum class OptimiseMode : uint8_t {
+  off,
+  runs,  // within each run of one pen; the colours keep their order
+  pens,  // each pen's strokes of a plot together, one pen change per pen
+};
+
+inline constexpr int MAX_PEN_HOLDER = 8;
+
+struct OptimiseSettings {
+  OptimiseMode mode = OptimiseMode::off;
+  // --pen-order: these holders first, in this order (pens only).
+  std::vector<int> pen_order;
+  // --optimize-memory: what the optimiser may hold at once, in bytes;
+  // unset, the optimiser's own default.
+  std::optional<uint64_t> memory_budget;
+};
+
 // What the long options chose; a run without them has all of these unset.
 struct RunOptions {
   // --resume=N: the first N command lines of the stream are not sent.
@@ -26,6 +44,7 @@ struct RunOptions {
   bool answer_timeout_given = false;
   // --send: the input is a saved plotter stream, sent as it is.
   bool send = false;
+  OptimiseSettings optimise;
 };
 
 enum class OptionValue : uint8_t {
@@ -41,6 +60,9 @@ struct LongOption {
   std::string_view help;
   // Whether the command that goes on after a stop repeats the option.
   bool carried_over;
+  // Whether the help after an unknown option shows it only on a terminal:
+  // the lines it showed before the option came stay as they were.
+  bool terminal_help;
   // Takes the value (none when the option stands without one); false,
   // with a message naming the option, for a value that will not do.
   bool (*apply)(RunOptions& options, std::optional<std::string_view> value, std::string& error);
@@ -65,7 +87,15 @@ struct CommandLine {
 
 CommandLine parse_command_line(int argc, const char* const argv[]);
 
-// The lines that follow the usage text after an unknown option.
-std::string long_options_help();
+// The optimiser's options (--optimize, --pen-order, --optimize-memory)
+// taken out of args wherever they stand, read as parse_command_line reads
+// them, for a mode that reads the other arguments itself (--check).
+// Returns what they leave, in order; error is set for a faulty one.
+std::vector<const char*> take_optimise_options(const std::vector<const char*>& args, OptimiseSettings& settings,
+                                               std::string& error);
+
+// The lines that follow the usage text after an unknown option; on a
+// terminal, with every option.
+std::string long_options_help(bool on_terminal = false);
 
 }  // namespace kmf2pl

@@ -16,6 +16,7 @@
 #include "program/advice.h"
 #include "program/long_options.h"
 #include "program/options.h"
+#include "program/optimised.h"
 #include "program/progress.h"
 #include "program/send.h"
 #include "program/where_stopped.h"
@@ -145,11 +146,11 @@ bool open_output(OutputChannel& out, const CommandLine& command, int input_fd, c
   return false;
 }
 
-int refuse_command_line(std::FILE* err, const CommandLine& command) {
+int refuse_command_line(std::FILE* err, const CommandLine& command, bool on_terminal) {
   std::fprintf(err, "kmf2pl: %s\n", command.error.c_str());
   if (command.usage_after_error) {
     put(err, USAGE);
-    put(err, long_options_help());
+    put(err, long_options_help(on_terminal));
   }
   return EXIT_FAILED;
 }
@@ -231,6 +232,41 @@ int convert_and_report(Conversion& cx, LineReader& in, const InputFile& input, c
   return EXIT_FAILED;
 }
 
+// --optimize: the whole stream converted into the optimiser first, then the
+// optimised stream sent as --send sends a saved one.  Returns the exit
+// status, after what standard error must tell.
+int convert_optimised(Conversion& cx, LineReader& in, const InputFile& input, const CommandLine& command,
+                      const char* program, const RunEnvironment& env) {
+  const int32_t first_holder = cx.settings.pen_table[WHITE];
+  auto optimised = std::make_unique<OptimisedStream>();
+  if (!optimised->open(env, command.options.optimise, first_holder)) return EXIT_FAILED;
+  CapturedStream captured{{}, *optimised};
+  cx.out.open_capture(captured.bytes);
+  int32_t line_number = 2;
+  const bool ended = convert_lines(cx, in, env.quiet ? nullptr : env.err, line_number, env.stop_requests, nullptr,
+                                   nullptr, &captured);
+  cx.out.close_output();
+  const bool passed = captured.pass();
+  if (env.stop_requests != nullptr && *env.stop_requests != 0) {
+    return report_stopped_before_sending(env.err, command, program, command.carried);
+  }
+  if (in.read_failed()) {
+    report_read_error(env, command.arguments[0], in.error());
+    return EXIT_FAILED;
+  }
+  if (!ended || !passed) {
+    optimised->report(env.err);
+    return EXIT_FAILED;
+  }
+  if (!optimised->finish(env.err)) return EXIT_FAILED;
+  auto out = std::make_unique<OutputChannel>();
+  if (!open_output(*out, command, input.fd(), env)) return EXIT_FAILED;
+  const StreamToSend stream{optimised->fd(), first_holder, OPTIMISED_STREAM, "kmf2pl: ", command.carried};
+  const int status = send_stream(*out, stream, command, env, program);
+  if (status == EXIT_OK) report_savings(env, command.options.optimise, *optimised);
+  return status;
+}
+
 // A comment line's echo: its number, "%" and the comment from its sixth
 // character on; through the progress line, when there is one, so that the
 // two never mix.
@@ -247,7 +283,8 @@ void echo_comment(std::FILE* err, Progress* progress, int32_t line_number, std::
 }  // namespace
 
 bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line_number,
-                   const volatile std::sig_atomic_t* stop_requests, Progress* progress, SentLines* sent) {
+                   const volatile std::sig_atomic_t* stop_requests, Progress* progress, SentLines* sent,
+                   CapturedStream* captured) {
   std::string_view line;
   // Kept here rather than in *sent, for the few instructions per line.
   int64_t lines = cx.out.lines_committed();
@@ -263,6 +300,7 @@ bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line
     ++line_number;
     if (!line.empty() && line[0] == '%' && err != nullptr) echo_comment(err, progress, line_number, line);
     if (split_padded_record(line, cx.record)) dispatch_command(cx, cx.record);
+    if (captured != nullptr && !captured->pass()) break;
     const int64_t now = cx.out.lines_committed();
     if (now != lines) input_line = line_number;
     lines = now;
@@ -292,7 +330,7 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
   const char* program = argc > 0 && argv[0][0] != '\0' ? argv[0] : "kmf2pl";
   if (!env.quiet && !asks_to_send(argc, argv)) put(err, BANNER);
   const CommandLine command = parse_command_line(argc, argv);
-  if (!command.error.empty()) return refuse_command_line(err, command);
+  if (!command.error.empty()) return refuse_command_line(err, command, env.advice_allowed);
   if (command.options.send) return run_send(command, env, program);
   if (command.arguments.size() < 2) {
     put(err, USAGE);
@@ -310,6 +348,9 @@ int run_conversion(int argc, const char* const argv[], const RunEnvironment& env
   }
   auto in = std::make_unique<LineReader>(input.fd());
   if (!read_header(*in, command.arguments[0], env)) return EXIT_FAILED;
+  if (command.options.optimise.mode != OptimiseMode::off) {
+    return convert_optimised(*cx, *in, input, command, program, env);
+  }
 
   if (!open_output(cx->out, command, input.fd(), env)) return EXIT_FAILED;
   // The stream assumes white's pen in the holder before its first pen line.

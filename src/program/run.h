@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "output/output.h"
+#include "program/optimised.h"
 
 namespace kmf2pl {
 
@@ -36,6 +37,8 @@ struct RunEnvironment {
   // --send sends it: empty when every line is a command, else what is
   // wrong with the first that is not.  None: --send sends nothing.
   std::string (*check_stream)(int fd) = nullptr;
+  // Makes the optimiser of --optimize.  None: --optimize is refused.
+  MakeOptimiser make_optimiser = nullptr;
 };
 
 // Runs one conversion as the program does for argv (argv[0] is the program
@@ -58,10 +61,12 @@ struct SentLines {
 // line_number, echoed to err when it is a comment (err null: not echoed),
 // and converted.  Stops early when
 // the output fails or a stop is requested; returns false then.  sent, when
-// given, gets where the stream's lines came from.
+// given, gets where the stream's lines came from.  captured, when given,
+// holds the capture that cx's output writes to, and is passed on after
+// every record; the loop stops when it fails.
 bool convert_lines(Conversion& cx, LineReader& in, std::FILE* err, int32_t& line_number,
                    const volatile std::sig_atomic_t* stop_requests = nullptr, Progress* progress = nullptr,
-                   SentLines* sent = nullptr);
+                   SentLines* sent = nullptr, CapturedStream* captured = nullptr);
 
 // The input line that made stream line stream_line (from 1), found by
 // converting the KMF file at path again from its start; nothing when it

@@ -29,9 +29,12 @@ constexpr size_t READ_SIZE = 256 * 1024;
 
 void put(std::FILE* err, std::string_view text) { std::fwrite(text.data(), 1, text.size(), err); }
 
-void report(std::FILE* err, const std::string& what, int error) {
-  std::fprintf(err, "kmf2pl: --send: %s (%s)\n", what.c_str(), std::strerror(error));
+constexpr std::string_view SEND_PREFIX = "kmf2pl: --send: ";
+
+void report(std::FILE* err, std::string_view prefix, const std::string& what, int error) {
+  std::fprintf(err, "%.*s%s (%s)\n", static_cast<int>(prefix.size()), prefix.data(), what.c_str(), std::strerror(error));
 }
+void report(std::FILE* err, const std::string& what, int error) { report(err, SEND_PREFIX, what, error); }
 
 class StreamFile {
  public:
@@ -140,19 +143,20 @@ std::vector<const char*> carried_for_send(const CommandLine& command) {
 
 // The first message of a run that ended early; false when it did not.
 bool report_end(std::FILE* err, const OutputChannel& out, bool interrupted, bool written, const Reading& reading,
-                const CommandLine& command) {
-  const char* stream_name = command.arguments[0];
+                const StreamToSend& stream, const char* output_name) {
   if (interrupted) {
     put(err, INTERRUPTED);
     put(err, out.handshake_fault());
   } else if (!written && !out.handshake_fault().empty()) {
     put(err, out.handshake_fault());
   } else if (!written) {
-    report(err, std::string("writing to ") + command.arguments[1] + " failed", out.error());
+    report(err, stream.prefix, std::string("writing to ") + output_name + " failed", out.error());
   } else if (reading.error != 0) {
-    report(err, std::string("reading ") + stream_name + " failed", reading.error);
+    report(err, stream.prefix, "reading " + std::string(stream.name) + " failed", reading.error);
   } else if (reading.unended_line) {
-    std::fprintf(err, "kmf2pl: --send: %s changed while it was sent: its last line is not ended\n", stream_name);
+    std::fprintf(err, "%.*s%.*s changed while it was sent: its last line is not ended\n",
+                 static_cast<int>(stream.prefix.size()), stream.prefix.data(), static_cast<int>(stream.name.size()),
+                 stream.name.data());
   } else {
     return false;
   }
@@ -176,13 +180,14 @@ int64_t bytes_of_first_lines(int fd, int64_t lines) {
   }
 }
 
-int send_and_report(OutputChannel& out, int stream_fd, const CommandLine& command, const RunEnvironment& env,
-                    const char* program) {
+}  // namespace
+
+int send_stream(OutputChannel& out, const StreamToSend& stream, const CommandLine& command, const RunEnvironment& env,
+                const char* program) {
+  const int stream_fd = stream.fd;
   std::FILE* err = env.err;
   const int64_t resume_after = command.options.resume_after.value_or(0);
-  // A stream is taken to begin, as the converter's do, with white's pen
-  // in the holder.
-  if (command.options.resume_after) out.hold_back(resume_after, Settings{}.pen_table[WHITE]);
+  if (command.options.resume_after) out.hold_back(resume_after, stream.first_holder);
   out.set_stop_requests(env.stop_requests);
   // The progress line, as for a conversion: the stream's bytes are known
   // from the file.
@@ -199,7 +204,7 @@ int send_and_report(OutputChannel& out, int stream_fd, const CommandLine& comman
   const bool written = out.close_output();
   ticker.reset();
   progress.finish(out.sent(), Progress::Clock::now());
-  if (!report_end(err, out, interrupted, written, reading, command)) {
+  if (!report_end(err, out, interrupted, written, reading, stream, command.arguments[1])) {
     if (!held_back || out.lines_sent() >= resume_after) return EXIT_OK;
     put(err, resume_past_end(resume_after, out.lines_sent()));
     return EXIT_FAILED;
@@ -208,11 +213,9 @@ int send_and_report(OutputChannel& out, int stream_fd, const CommandLine& comman
   // Stopped while lines were held back: the same lines are to be held
   // back again.
   const StopPoint point{std::max(out.lines_sent(), resume_after), std::nullopt};
-  put(err, where_stopped(point, program, command.arguments[0], carried_for_send(command)));
+  put(err, where_stopped(point, program, command.arguments[0], stream.carried));
   return EXIT_FAILED;
 }
-
-}  // namespace
 
 bool asks_to_send(int argc, const char* const argv[]) {
   for (int i = 1; i < argc; ++i) {
@@ -245,9 +248,31 @@ int run_send(const CommandLine& command, const RunEnvironment& env, const char* 
     return EXIT_FAILED;
   }
   if (!check_stream(stream, stream_name, env)) return EXIT_FAILED;
+  // A stream is taken to begin, as the converter's do, with white's pen in
+  // the holder.
+  StreamToSend to_send{stream.fd(), Settings{}.pen_table[WHITE], stream_name, SEND_PREFIX, carried_for_send(command)};
+  std::unique_ptr<OptimisedStream> optimised;
+  if (command.options.optimise.mode != OptimiseMode::off) {
+    optimised = std::make_unique<OptimisedStream>();
+    if (!optimised->open(env, command.options.optimise, to_send.first_holder)) return EXIT_FAILED;
+    const OptimisedStream::Reading read = optimised->take_file(stream.fd(), env.stop_requests);
+    if (read.error != 0) {
+      report(err, std::string("reading ") + stream_name + " failed", read.error);
+      return EXIT_FAILED;
+    }
+    if (read.stopped) return report_stopped_before_sending(err, command, program, to_send.carried);
+    if (!read.taken || !optimised->finish(err)) {
+      if (!read.taken) optimised->report(err);
+      return EXIT_FAILED;
+    }
+    to_send.fd = optimised->fd();
+    to_send.name = OPTIMISED_STREAM;
+  }
   auto out = std::make_unique<OutputChannel>();
   if (!open_output(*out, command, stream.fd(), env)) return EXIT_FAILED;
-  return send_and_report(*out, stream.fd(), command, env, program);
+  const int status = send_stream(*out, to_send, command, env, program);
+  if (optimised != nullptr && status == EXIT_OK) report_savings(env, command.options.optimise, *optimised);
+  return status;
 }
 
 }  // namespace kmf2pl
