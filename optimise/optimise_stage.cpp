@@ -1,7 +1,11 @@
 #include "optimise/optimise_stage.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "check/plot_model.h"
 #include "optimiser.h"
@@ -9,14 +13,38 @@
 namespace kmf2pl {
 namespace {
 
-// The toolkit's figures of one stream, and its bytes.
+// The toolkit's figures of one stream, and its bytes, worked out on a thread
+// of its own: the model takes about as long as the optimiser itself, and the
+// machines this runs on have two processors at least.  The bytes go over in
+// blocks, at most QUEUED_BLOCKS of them waiting, so that the memory stays
+// bounded whatever the size of the stream; the figures depend only on the
+// bytes and their order, never on how they were cut or when they came.
 class MeasuredStream {
  public:
-  explicit MeasuredStream(int32_t first_holder) : model_(first_holder) {}
-  void feed(std::string_view bytes) {
-    model_.feed(bytes);
-    bytes_ += static_cast<int64_t>(bytes.size());
+  explicit MeasuredStream(int32_t first_holder) : model_(first_holder), thread_([this] { run(); }) {
+    block_.reserve(BLOCK);
   }
+  ~MeasuredStream() { end(); }
+  MeasuredStream(const MeasuredStream&) = delete;
+  MeasuredStream& operator=(const MeasuredStream&) = delete;
+
+  void feed(std::string_view bytes) {
+    bytes_ += static_cast<int64_t>(bytes.size());
+    block_ += bytes;
+    if (block_.size() >= BLOCK) hand_over();
+  }
+  // The stream has ended: waits for the model to take the rest.
+  void end() {
+    if (!thread_.joinable()) return;
+    hand_over();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  // After end().
   dxygl::StreamFigures figures() const {
     const check::PlotFigures f = model_.figures();
     dxygl::StreamFigures figures;
@@ -30,8 +58,40 @@ class MeasuredStream {
   }
 
  private:
+  static constexpr size_t BLOCK = 1 << 20;
+  static constexpr size_t QUEUED_BLOCKS = 4;
+
+  void hand_over() {
+    if (block_.empty()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.size() < QUEUED_BLOCKS; });
+    queue_.push_back(std::move(block_));
+    lock.unlock();
+    changed_.notify_all();
+    block_ = std::string();
+    block_.reserve(BLOCK);
+  }
+  void run() {
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return !queue_.empty() || ended_; });
+      if (queue_.empty()) return;
+      std::string block = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      changed_.notify_all();
+      model_.feed(block);
+    }
+  }
+
   check::StreamModel model_;
+  std::string block_;
   int64_t bytes_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> queue_;
+  bool ended_ = false;
+  std::thread thread_;  // last: started once the rest is in place
 };
 
 // What the optimiser writes goes to the run's output and is measured.
@@ -66,7 +126,12 @@ class OptimiseStage : public StreamRewriter {
     before_.feed(bytes);
     return optimiser_.feed(bytes);
   }
-  bool finish() override { return optimiser_.finish(); }
+  bool finish() override {
+    const bool finished = optimiser_.finish();
+    before_.end();
+    out_.measured.end();
+    return finished;
+  }
   const std::string& error() const override { return optimiser_.error(); }
   std::string savings() const override {
     return dxygl::describe_savings(dxygl::Savings{before_.figures(), out_.measured.figures()});
