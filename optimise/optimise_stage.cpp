@@ -3,8 +3,10 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "check/plot_model.h"
@@ -19,10 +21,16 @@ namespace {
 // blocks, at most QUEUED_BLOCKS of them waiting, so that the memory stays
 // bounded whatever the size of the stream; the figures depend only on the
 // bytes and their order, never on how they were cut or when they came.
+// Where no thread can be had, the model takes the bytes as they come.
 class MeasuredStream {
  public:
-  explicit MeasuredStream(int32_t first_holder) : model_(first_holder), thread_([this] { run(); }) {
+  explicit MeasuredStream(int32_t first_holder) : model_(first_holder) {
     block_.reserve(BLOCK);
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      block_ = std::string();
+    }
   }
   ~MeasuredStream() { end(); }
   MeasuredStream(const MeasuredStream&) = delete;
@@ -30,6 +38,10 @@ class MeasuredStream {
 
   void feed(std::string_view bytes) {
     bytes_ += static_cast<int64_t>(bytes.size());
+    if (!thread_.joinable()) {
+      model_.feed(bytes);
+      return;
+    }
     block_ += bytes;
     if (block_.size() >= BLOCK) hand_over();
   }
@@ -91,7 +103,7 @@ class MeasuredStream {
   std::condition_variable changed_;
   std::deque<std::string> queue_;
   bool ended_ = false;
-  std::thread thread_;  // last: started once the rest is in place
+  std::thread thread_;
 };
 
 // What the optimiser writes goes to the run's output and is measured.
@@ -124,23 +136,39 @@ class OptimiseStage : public StreamRewriter {
 
   bool feed(std::string_view bytes) override {
     before_.feed(bytes);
-    return optimiser_.feed(bytes);
+    return guarded([&] { return optimiser_.feed(bytes); });
   }
   bool finish() override {
-    const bool finished = optimiser_.finish();
+    const bool finished = guarded([&] { return optimiser_.finish(); });
     before_.end();
     out_.measured.end();
     return finished;
   }
-  const std::string& error() const override { return optimiser_.error(); }
+  const std::string& error() const override { return failure_.empty() ? optimiser_.error() : failure_; }
   std::string savings() const override {
     return dxygl::describe_savings(dxygl::Savings{before_.figures(), out_.measured.figures()});
   }
 
  private:
+  // A budget beyond the memory the system gives is a failure to report,
+  // not a crash; the optimiser is not used again after it.
+  template <typename Step>
+  bool guarded(Step step) {
+    if (!failure_.empty()) return false;
+    try {
+      return step();
+    } catch (const std::bad_alloc&) {
+      failure_ = std::string(OUT_OF_MEMORY);
+      return false;
+    }
+  }
+
+  static constexpr std::string_view OUT_OF_MEMORY =
+      "the optimiser ran out of memory: a smaller --optimize-memory refuses such a plot before it is read whole";
   MeasuredStream before_;
   MeasuredOutput out_;
   dxygl::StreamOptimiser optimiser_;
+  std::string failure_;
 };
 
 }  // namespace

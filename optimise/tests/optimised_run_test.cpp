@@ -522,6 +522,20 @@ TEST(OptimisedRun, StoppedBeforeSendingNothingIsSent) {
   EXPECT_FALSE(test::file_exists(out));
 }
 
+TEST(OptimisedRun, TheOutputIsRefusedAsForAPlainConversion) {
+  TempDir dir;
+  const std::string in = dir.write("in.kmf", test::cat(test::KMF_HEAD, "I,0,\nL,2,0,0,100,100,\nE\n"));
+  for (const std::string& out : {in, dir.file("no/such/folder.plt")}) {
+    const auto r = run_program({in, out, "--optimize", "--quiet"});
+    EXPECT_EQ(r.status, 1) << out;
+    EXPECT_EQ(r.err, "KMF2LP : Can not open output file.\n") << out;
+  }
+  EXPECT_EQ(read_file(in), test::cat(test::KMF_HEAD, "I,0,\nL,2,0,0,100,100,\nE\n"));
+  const auto r = run_program({dir.file("missing.kmf"), dir.file("out.plt"), "--optimize", "--quiet"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "KMF file open error.\n");
+}
+
 // TMPDIR set for the programs the test starts, and put back.
 class TemporaryFolder {
  public:
