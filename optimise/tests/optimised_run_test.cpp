@@ -2,8 +2,10 @@
 // same mark for mark (the toolkit's model on the plain and the optimised
 // stream), one pen change per pen, the memory budget refused before anything
 // is sent, stops and resumes on an optimised plot, and the savings line.
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -519,6 +521,28 @@ TEST(OptimisedRun, StoppedBeforeSendingNothingIsSent) {
             test::cat("kmf2pl: interrupted.\nkmf2pl: 0 command lines sent; to go on: kmf2pl ", DEMO, " ", out,
                       " --optimize -W0.5 --resume=0\n"));
   std::free(text);
+  EXPECT_FALSE(test::file_exists(out));
+}
+
+// The program reads its input from a pipe that the test holds open, so that
+// the stop request comes while the stream is still being optimised.
+TEST(OptimisedRun, StoppedWhileOptimisingTheProgramEndsAndSendsNothing) {
+  TempDir dir;
+  const std::string out = dir.file("out.plt");
+  int input[2];
+  ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+  const test::Child child =
+      test::spawn_program({"/dev/stdin", out, "--optimize=pens", "--quiet", "-W0.5"}, {.input = input[0]});
+  ::close(input[0]);
+  const std::string records = test::cat(test::KMF_HEAD, many_strokes(2000));
+  ASSERT_EQ(::write(input[1], records.data(), records.size()), static_cast<ssize_t>(records.size()));
+  test::wait_until_sleeping(child.pid);
+  ::kill(child.pid, SIGTERM);
+  const std::string err = test::read_until_end(child.err_fd);
+  ::close(input[1]);
+  EXPECT_EQ(test::wait_for_exit(child.pid), 1);
+  EXPECT_EQ(err, test::cat("kmf2pl: interrupted.\nkmf2pl: 0 command lines sent; to go on: ", KMF2PL_PROGRAM_NAME, " ",
+                           "/dev/stdin ", out, " --optimize=pens -W0.5 --resume=0\n"));
   EXPECT_FALSE(test::file_exists(out));
 }
 

@@ -65,5 +65,6 @@ int main(int argc, char* argv[]) {
   env.quiet = modes.quiet;
   env.check_stream = kmf2pl::check_saved_stream;
   env.make_optimiser = kmf2pl::make_stream_optimiser;
+  env.exit_at_stop_while_optimising = true;
   return kmf2pl::run_conversion(static_cast<int>(args.size()), args.data(), env);
 }

@@ -3,9 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "program/run.h"
 #include "program/where_stopped.h"
@@ -16,6 +22,7 @@ namespace {
 // Written to the file, and read from a saved stream, in blocks of this size.
 constexpr size_t FILE_BLOCK = 1 << 20;
 constexpr std::string_view INTERRUPTED = "kmf2pl: interrupted.\n";
+constexpr std::chrono::milliseconds STOP_POLL{50};
 
 std::string temporary_folder() {
   const char* folder = std::getenv("TMPDIR");
@@ -133,12 +140,54 @@ OptimisedStream::Reading OptimisedStream::take_file(int fd, const volatile std::
   return reading;
 }
 
-int report_stopped_before_sending(std::FILE* err, const CommandLine& command, const char* program,
-                                  std::span<const char* const> carried) {
-  std::fputs(INTERRUPTED.data(), err);
+std::string stopped_before_sending(const CommandLine& command, const char* program,
+                                   std::span<const char* const> carried) {
   const StopPoint point{command.options.resume_after.value_or(0), std::nullopt};
-  const std::string line = where_stopped(point, program, command.arguments[0], carried);
-  std::fputs(line.c_str(), err);
+  return std::string(INTERRUPTED) + where_stopped(point, program, command.arguments[0], carried);
+}
+
+struct StopWatch::Watch {
+  std::atomic<bool> claimed{false};
+  std::atomic<bool> done{false};
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::thread thread;
+};
+
+StopWatch::StopWatch(const RunEnvironment& env, std::string message) : err_(env.err), message_(std::move(message)) {
+  if (!env.exit_at_stop_while_optimising || env.stop_requests == nullptr) return;
+  watch_ = std::make_unique<Watch>();
+  Watch& w = *watch_;
+  const volatile std::sig_atomic_t* stop_requests = env.stop_requests;
+  try {
+    w.thread = std::thread([&w, stop_requests, this] {
+      std::unique_lock<std::mutex> lock(w.mutex);
+      // Looked at every STOP_POLL: the handler can only count, and a
+      // person who pressed Ctrl-C does not notice the wait.
+      while (!w.ended.wait_for(lock, STOP_POLL, [&w] { return w.done.load(); })) {
+        if (*stop_requests == 0 || w.claimed.exchange(true)) continue;
+        std::fputs(message_.c_str(), err_);
+        std::fflush(err_);
+        ::_exit(EXIT_FAILED);
+      }
+    });
+  } catch (const std::system_error&) {
+    watch_.reset();  // no thread: the stop is noticed after the optimiser
+  }
+}
+
+StopWatch::~StopWatch() {
+  if (watch_ == nullptr) return;
+  {
+    const std::lock_guard<std::mutex> lock(watch_->mutex);
+    watch_->done = true;
+  }
+  watch_->ended.notify_all();
+  watch_->thread.join();
+}
+
+int StopWatch::report() {
+  if (watch_ == nullptr || !watch_->claimed.exchange(true)) std::fputs(message_.c_str(), err_);
   return EXIT_FAILED;
 }
 

@@ -118,12 +118,36 @@ struct CapturedStream {
   }
 };
 
-// An optimised run stopped before anything was sent: the message, and the
-// command that goes on (carried after the program's name; the lines to
-// hold back, --resume's, are those of the command given).  Returns the exit
-// status.
-int report_stopped_before_sending(std::FILE* err, const CommandLine& command, const char* program,
-                                  std::span<const char* const> carried);
+// What an optimised run stopped before anything was sent says: the message,
+// and the command that goes on (carried after the program's name; the lines
+// to hold back, --resume's, are those of the command given).
+std::string stopped_before_sending(const CommandLine& command, const char* program,
+                                   std::span<const char* const> carried);
+
+// While the stream is optimised, before the output is opened.  The run
+// notices a stop request between records, but the optimiser cannot break
+// off while it puts a large plot in order, which may take minutes.  Where
+// the environment allows it (the program, not a library caller), a thread
+// watches for the request meanwhile and ends the process at once, with the
+// stop's message and status: nothing has been opened or sent, and the
+// temporary file has no name, so nothing is left to finish.
+class StopWatch {
+ public:
+  StopWatch(const RunEnvironment& env, std::string message);
+  // Stops watching.
+  ~StopWatch();
+  StopWatch(const StopWatch&) = delete;
+  StopWatch& operator=(const StopWatch&) = delete;
+  // The run noticed the stop itself: the message, unless the watch has
+  // given it; returns the exit status.
+  int report();
+
+ private:
+  struct Watch;
+  std::unique_ptr<Watch> watch_;
+  std::FILE* err_;
+  std::string message_;
+};
 
 // The line that ends an optimised run on standard error, but under --quiet.
 void report_savings(const RunEnvironment& env, const OptimiseSettings& settings, const OptimisedStream& optimised);

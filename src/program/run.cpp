@@ -240,6 +240,7 @@ int convert_optimised(Conversion& cx, LineReader& in, const InputFile& input, co
   const int32_t first_holder = cx.settings.pen_table[WHITE];
   auto optimised = std::make_unique<OptimisedStream>();
   if (!optimised->open(env, command.options.optimise, first_holder)) return EXIT_FAILED;
+  auto watch = std::make_unique<StopWatch>(env, stopped_before_sending(command, program, command.carried));
   CapturedStream captured{{}, *optimised};
   cx.out.open_capture(captured.bytes);
   int32_t line_number = 2;
@@ -247,9 +248,7 @@ int convert_optimised(Conversion& cx, LineReader& in, const InputFile& input, co
                                    nullptr, &captured);
   cx.out.close_output();
   const bool passed = captured.pass();
-  if (env.stop_requests != nullptr && *env.stop_requests != 0) {
-    return report_stopped_before_sending(env.err, command, program, command.carried);
-  }
+  if (env.stop_requests != nullptr && *env.stop_requests != 0) return watch->report();
   if (in.read_failed()) {
     report_read_error(env, command.arguments[0], in.error());
     return EXIT_FAILED;
@@ -259,6 +258,7 @@ int convert_optimised(Conversion& cx, LineReader& in, const InputFile& input, co
     return EXIT_FAILED;
   }
   if (!optimised->finish(env.err)) return EXIT_FAILED;
+  watch.reset();
   auto out = std::make_unique<OutputChannel>();
   if (!open_output(*out, command, input.fd(), env)) return EXIT_FAILED;
   const StreamToSend stream{optimised->fd(), first_holder, OPTIMISED_STREAM, "kmf2pl: ", command.carried};

@@ -39,6 +39,9 @@ struct RunEnvironment {
   std::string (*check_stream)(int fd) = nullptr;
   // Makes the optimiser of --optimize.  None: --optimize is refused.
   MakeOptimiser make_optimiser = nullptr;
+  // Whether a stop request while the stream is optimised may end the
+  // process at once (see StopWatch); the program allows it.
+  bool exit_at_stop_while_optimising = false;
 };
 
 // Runs one conversion as the program does for argv (argv[0] is the program

@@ -15,6 +15,7 @@
 #include "output/output.h"
 #include "conversion/settings.h"
 #include "output/stream_lines.h"
+#include "program/optimised.h"
 #include "program/progress.h"
 #include "program/where_stopped.h"
 
@@ -180,6 +181,28 @@ int64_t bytes_of_first_lines(int fd, int64_t lines) {
   }
 }
 
+// The checked stream through the optimiser into its temporary file, which
+// to_send then names; the exit status when that ends the run.
+std::optional<int> optimise(OptimisedStream& optimised, StreamToSend& to_send, const CommandLine& command,
+                            const RunEnvironment& env, const char* program) {
+  if (!optimised.open(env, command.options.optimise, to_send.first_holder)) return EXIT_FAILED;
+  StopWatch watch(env, stopped_before_sending(command, program, to_send.carried));
+  const OptimisedStream::Reading read = optimised.take_file(to_send.fd, env.stop_requests);
+  if (read.error != 0) {
+    report(env.err, "reading " + std::string(to_send.name) + " failed", read.error);
+    return EXIT_FAILED;
+  }
+  if (read.stopped) return watch.report();
+  if (!read.taken) {
+    optimised.report(env.err);
+    return EXIT_FAILED;
+  }
+  if (!optimised.finish(env.err)) return EXIT_FAILED;
+  to_send.fd = optimised.fd();
+  to_send.name = OPTIMISED_STREAM;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int send_stream(OutputChannel& out, const StreamToSend& stream, const CommandLine& command, const RunEnvironment& env,
@@ -254,19 +277,7 @@ int run_send(const CommandLine& command, const RunEnvironment& env, const char* 
   std::unique_ptr<OptimisedStream> optimised;
   if (command.options.optimise.mode != OptimiseMode::off) {
     optimised = std::make_unique<OptimisedStream>();
-    if (!optimised->open(env, command.options.optimise, to_send.first_holder)) return EXIT_FAILED;
-    const OptimisedStream::Reading read = optimised->take_file(stream.fd(), env.stop_requests);
-    if (read.error != 0) {
-      report(err, std::string("reading ") + stream_name + " failed", read.error);
-      return EXIT_FAILED;
-    }
-    if (read.stopped) return report_stopped_before_sending(err, command, program, to_send.carried);
-    if (!read.taken || !optimised->finish(err)) {
-      if (!read.taken) optimised->report(err);
-      return EXIT_FAILED;
-    }
-    to_send.fd = optimised->fd();
-    to_send.name = OPTIMISED_STREAM;
+    if (const std::optional<int> ended = optimise(*optimised, to_send, command, env, program)) return *ended;
   }
   auto out = std::make_unique<OutputChannel>();
   if (!open_output(*out, command, stream.fd(), env)) return EXIT_FAILED;
