@@ -6,7 +6,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 #include "check/plot_model.h"
@@ -26,11 +25,8 @@ class MeasuredStream {
  public:
   explicit MeasuredStream(int32_t first_holder) : model_(first_holder) {
     block_.reserve(BLOCK);
-    try {
-      thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-      block_ = std::string();
-    }
+    thread_ = thread_without_signals([this] { run(); });
+    if (!thread_.joinable()) block_ = std::string();
   }
   ~MeasuredStream() { end(); }
   MeasuredStream(const MeasuredStream&) = delete;

@@ -18,9 +18,7 @@ namespace {
 // How often the user asked to stop; read by the run between records.
 volatile std::sig_atomic_t stop_requests = 0;
 
-extern "C" void request_stop(int) {
-  if (stop_requests < 2) stop_requests = stop_requests + 1;
-}
+extern "C" void request_stop(int) { kmf2pl::count_stop_request(stop_requests); }
 
 void handle_stop_signals() {
   struct sigaction action {};

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "program/run.h"
@@ -159,21 +158,19 @@ StopWatch::StopWatch(const RunEnvironment& env, std::string message) : err_(env.
   watch_ = std::make_unique<Watch>();
   Watch& w = *watch_;
   const volatile std::sig_atomic_t* stop_requests = env.stop_requests;
-  try {
-    w.thread = std::thread([&w, stop_requests, this] {
-      std::unique_lock<std::mutex> lock(w.mutex);
-      // Looked at every STOP_POLL: the handler can only count, and a
-      // person who pressed Ctrl-C does not notice the wait.
-      while (!w.ended.wait_for(lock, STOP_POLL, [&w] { return w.done.load(); })) {
-        if (*stop_requests == 0 || w.claimed.exchange(true)) continue;
-        std::fputs(message_.c_str(), err_);
-        std::fflush(err_);
-        ::_exit(EXIT_FAILED);
-      }
-    });
-  } catch (const std::system_error&) {
-    watch_.reset();  // no thread: the stop is noticed after the optimiser
-  }
+  w.thread = thread_without_signals([&w, stop_requests, this] {
+    std::unique_lock<std::mutex> lock(w.mutex);
+    // Looked at every STOP_POLL: the handler can only count, and a person
+    // who pressed Ctrl-C does not notice the wait.
+    while (!w.ended.wait_for(lock, STOP_POLL, [&w] { return w.done.load(); })) {
+      if (stop_requests_seen(stop_requests) == 0 || w.claimed.exchange(true)) continue;
+      std::fputs(message_.c_str(), err_);
+      std::fflush(err_);
+      ::_exit(EXIT_FAILED);
+    }
+  });
+  // No thread: the stop is noticed after the optimiser.
+  if (!w.thread.joinable()) watch_.reset();
 }
 
 StopWatch::~StopWatch() {

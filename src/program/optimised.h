@@ -11,6 +11,9 @@
 // core does not depend on the toolkit.
 #pragma once
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +21,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "program/long_options.h"
 
@@ -54,6 +59,24 @@ using MakeOptimiser = std::unique_ptr<StreamRewriter> (*)(const OptimiseSettings
 // The option as the user gave it, for messages: "--optimize" or
 // "--optimize=pens".
 std::string optimise_option_text(const OptimiseSettings& settings);
+
+// A thread that takes no signals, so that they reach the converting thread,
+// whose handler counts stop requests (as the file writer's thread does);
+// none (not joinable) where the system gives no thread.
+template <typename Run>
+std::thread thread_without_signals(Run run) {
+  sigset_t all;
+  sigset_t saved;
+  sigfillset(&all);
+  std::thread thread;
+  if (::pthread_sigmask(SIG_SETMASK, &all, &saved) != 0) return thread;
+  try {
+    thread = std::thread(std::move(run));
+  } catch (const std::system_error&) {
+  }
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return thread;
+}
 
 // How the messages of the sending name the temporary file.
 inline constexpr std::string_view OPTIMISED_STREAM = "the optimised stream";

@@ -44,6 +44,18 @@ struct RunEnvironment {
   bool exit_at_stop_while_optimising = false;
 };
 
+// The count of stop requests raised by a signal handler and read on another
+// thread (StopWatch): both go through relaxed atomic operations on the int,
+// which are lock-free, and so safe in a handler, and leave no data race.
+// The handler's own thread may read the count plainly.
+inline void count_stop_request(volatile std::sig_atomic_t& count) {
+  const std::sig_atomic_t now = __atomic_load_n(&count, __ATOMIC_RELAXED);
+  if (now < 2) __atomic_store_n(&count, now + 1, __ATOMIC_RELAXED);
+}
+inline std::sig_atomic_t stop_requests_seen(const volatile std::sig_atomic_t* count) {
+  return __atomic_load_n(count, __ATOMIC_RELAXED);
+}
+
 // Runs one conversion as the program does for argv (argv[0] is the program
 // name) and returns the exit status.
 int run_conversion(int argc, const char* const argv[], const RunEnvironment& env);
