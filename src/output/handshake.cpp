@@ -281,8 +281,10 @@ int QueryPacer::read_answer(Clock::time_point deadline, const volatile std::sig_
     if (polled < 0 && errno != EINTR) return fail_reading(errno);
     if (polled <= 0) continue;
     const ssize_t got = ::read(fd_, unread_.data(), unread_.size());
+    // A line that goes away reads as its end, or, while the kernel is still
+    // hanging it up, as EIO: both are the same hang-up.
+    if (got == 0 || (got < 0 && errno == EIO)) return fail("the line to the plotter on " + device_ + " was hung up");
     if (got < 0 && errno != EINTR && errno != EAGAIN) return fail_reading(errno);
-    if (got == 0) return fail("the line to the plotter on " + device_ + " was hung up");
     unread_begin_ = 0;
     unread_end_ = got > 0 ? static_cast<size_t>(got) : 0;
   }
