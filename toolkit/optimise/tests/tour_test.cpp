@@ -58,6 +58,46 @@ TEST(PointGrid, FindsWhatASearchOfEveryPointFinds) {
   ASSERT_TRUE(tree.nearest({0, 0}, found));
 }
 
+// A sheet's worth of points emptied in stripes and then almost wholly, so
+// that most searches reach across empty parts of the grid to what is left.
+TEST(PointGrid, FindsTheNearestAcrossEmptiedParts) {
+  std::mt19937 random(3);
+  constexpr uint32_t COUNT = 20000;
+  std::vector<PointGrid::Entry> entries;
+  for (uint32_t key = 0; key < COUNT; ++key) {
+    entries.push_back({static_cast<int32_t>(random() % 16000), static_cast<int32_t>(random() % 11000), key});
+  }
+  PointGrid tree(entries, COUNT);
+  std::vector<bool> live(COUNT, true);
+  for (const auto& e : entries) {
+    if ((e.x / 1000) % 3 != 0 || e.key % 50 != 0) {
+      tree.remove(e.key);
+      live[e.key] = false;
+    }
+  }
+  for (int round = 0; round < 300; ++round) {
+    const StepPoint p{static_cast<int32_t>(random() % 24000) - 4000, static_cast<int32_t>(random() % 17000) - 3000};
+    std::vector<std::pair<uint64_t, uint32_t>> all;
+    for (const auto& e : entries) {
+      if (live[e.key]) all.emplace_back(PointGrid::squared_distance(p, e), e.key);
+    }
+    std::sort(all.begin(), all.end());
+    PointGrid::Entry found;
+    ASSERT_TRUE(tree.nearest(p, found));
+    ASSERT_EQ(found.key, all[0].second);
+    PointGrid::Entry few[4];
+    ASSERT_EQ(tree.nearest_few(p, UINT64_MAX, few, 4), 4u);
+    for (size_t i = 0; i < 4; ++i) ASSERT_EQ(few[i].key, all[i].second);
+    // Only what lies nearer than the third.
+    const auto nearer = static_cast<size_t>(std::count_if(all.begin(), all.begin() + 3, [&](const auto& a) { return a.first < all[2].first; }));
+    ASSERT_EQ(tree.nearest_few(p, all[2].first, few, 4), nearer);
+    if (round % 3 == 0) {
+      tree.remove(found.key);
+      live[found.key] = false;
+    }
+  }
+}
+
 struct Group {
   std::vector<Item> items;
   std::vector<ToOrder> order;
