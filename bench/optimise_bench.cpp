@@ -1,7 +1,7 @@
 // optimise_bench: what the optimiser saves, and how fast it is.
 //
 //   optimise_bench [--cache=DIR] [--mixed-mb=N] [--slice-mb=N] [--no-full] [--work=N]
-//   optimise_bench --time=FILE [--mode=runs|pens] [--greedy] [--work=N] [--write=FILE]
+//   optimise_bench --time=FILE [--mode=runs|pens] [--greedy] [--work=N] [--threads=N] [--write=FILE]
 //
 // For the demo sheet, a generated chart whose strokes come in random order,
 // a slice of the mixed profile and the full mixed profile (100 MB of KMF by
@@ -54,6 +54,7 @@ struct Settings {
   dxygl::OptimiseMode mode = dxygl::OptimiseMode::runs;
   bool improve = true;
   std::string write_file;  // --write: where --time puts the optimised stream
+  unsigned threads = 0;    // --threads: OptimiseOptions::threads
 };
 
 bool read_file(const std::string& path, std::string& out) {
@@ -323,13 +324,16 @@ bool parse_arguments(int argc, char** argv, Settings& s) {
       s.time_file = std::string(value("--time="));
     } else if (a == "--mode=runs" || a == "--mode=pens") {
       s.mode = a == "--mode=runs" ? dxygl::OptimiseMode::runs : dxygl::OptimiseMode::pens;
+    } else if (a.starts_with("--threads=")) {
+      s.threads = static_cast<unsigned>(std::atol(std::string(value("--threads=")).c_str()));
     } else if (a.starts_with("--write=")) {
       s.write_file = std::string(value("--write="));
     } else if (a == "--greedy") {
       s.improve = false;
     } else {
       std::cerr << "usage: optimise_bench [--cache=DIR] [--mixed-mb=N] [--slice-mb=N] [--work=N] [--no-full]\n"
-                   "       optimise_bench --time=FILE [--mode=runs|pens] [--greedy] [--work=N] [--write=FILE]\n";
+                   "       optimise_bench --time=FILE [--mode=runs|pens] [--greedy] [--work=N] [--threads=N]\n"
+                   "           [--write=FILE]\n";
       return false;
     }
   }
@@ -348,6 +352,7 @@ int time_one(const Settings& s) {
   options.tour.improve = s.improve;
   options.tour.work_per_item = s.work;
   options.memory_budget = LARGE_BUDGET;
+  options.threads = s.threads;
   std::string out;
   std::string error;
   dxygl::Savings savings;
