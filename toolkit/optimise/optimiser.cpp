@@ -76,36 +76,6 @@ uint64_t batch_memory(uint64_t items, uint64_t points, uint64_t line_bytes) {
   return items * (BYTES_PER_ITEM + tour_bytes_per_item()) + points * BYTES_PER_POINT + line_bytes;
 }
 
-void StreamOptimiser::MeteredSink::write(std::string_view bytes) {
-  out_.write(bytes);
-  if (!partial_.empty()) {
-    const size_t end = (partial_.back() == '\r' && !bytes.empty() && bytes[0] == '\n') ? 0 : bytes.find("\r\n");
-    if (end == std::string_view::npos) {
-      partial_ += bytes;
-      return;
-    }
-    if (end == 0 && partial_.back() == '\r') {
-      partial_.pop_back();
-      bytes.remove_prefix(1);
-    } else {
-      partial_ += bytes.substr(0, end);
-      bytes.remove_prefix(end + 2);
-    }
-    meter.line(partial_);
-    partial_.clear();
-  }
-  for (size_t end = bytes.find("\r\n"); end != std::string_view::npos; end = bytes.find("\r\n")) {
-    meter.line(bytes.substr(0, end));
-    bytes.remove_prefix(end + 2);
-  }
-  partial_ = bytes;
-}
-
-void StreamOptimiser::MeteredSink::finish() {
-  if (!partial_.empty()) meter.line(partial_, false);
-  partial_.clear();
-}
-
 StreamOptimiser::StreamOptimiser(OptimiseOptions options, ByteSink& out)
     : options_(std::move(options)),
       parser_(tables_),
@@ -311,7 +281,7 @@ bool StreamOptimiser::finish() {
   if (over_budget()) return false;
   draw_batch();
   emitter_.finish();
-  sink_.finish();
+  sink_.meter.finish();
   return true;
 }
 

@@ -73,17 +73,18 @@ class StreamOptimiser {
   Savings savings() const;
 
  private:
+  // Hands the bytes on and has them metered.
   class MeteredSink : public ByteSink {
    public:
     explicit MeteredSink(ByteSink& out) : out_(out) {}
-    void write(std::string_view bytes) override;
-    // A last line without CR LF.
-    void finish();
-    StreamMeter meter;
+    void write(std::string_view bytes) override {
+      out_.write(bytes);
+      meter.bytes(bytes);
+    }
+    MeterThread meter;
 
    private:
     ByteSink& out_;
-    std::string partial_;  // a line not yet ended
   };
 
   void cut(int64_t next_line);
