@@ -56,11 +56,14 @@ namespace {
 // What the writer may run ahead of the meter, so that a meter that falls
 // behind does not hold a copy of the whole output.
 constexpr size_t METER_QUEUE_BYTES = size_t{32} << 20;
+// Handed over in blocks of about this size.
+constexpr size_t METER_BLOCK_BYTES = size_t{256} << 10;
 }  // namespace
 
 MeterThread::MeterThread() : thread_([this] { run(); }) {}
 
 MeterThread::~MeterThread() {
+  hand_over();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -70,10 +73,17 @@ MeterThread::~MeterThread() {
 }
 
 void MeterThread::bytes(std::string_view bytes) {
+  gathered_ += bytes;
+  if (gathered_.size() >= METER_BLOCK_BYTES) hand_over();
+}
+
+void MeterThread::hand_over() const {
+  if (gathered_.empty()) return;
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return incoming_.size() < METER_QUEUE_BYTES; });
   const bool was_empty = incoming_.empty();
-  incoming_ += bytes;
+  incoming_ += gathered_;
+  gathered_.clear();
   if (was_empty) changed_.notify_all();
 }
 
@@ -125,6 +135,7 @@ void MeterThread::wait_until_metered(std::unique_lock<std::mutex>& lock) const {
 }
 
 void MeterThread::finish() {
+  hand_over();
   std::unique_lock lock(mutex_);
   wait_until_metered(lock);
   // The thread waits for more: the meter is this thread's now.
@@ -133,6 +144,7 @@ void MeterThread::finish() {
 }
 
 StreamFigures MeterThread::figures() const {
+  hand_over();
   std::unique_lock lock(mutex_);
   wait_until_metered(lock);
   return meter_.figures();

@@ -75,13 +75,18 @@ class MeterThread {
  private:
   void run();
   void meter(std::string_view bytes);
+  // Hands what the caller gathered to the thread.
+  void hand_over() const;
   void wait_until_metered(std::unique_lock<std::mutex>& lock) const;
 
   StreamMeter meter_;
   std::string partial_;  // a line not yet ended; the meter's thread's
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  std::string incoming_;  // given, not yet taken up by the thread
+  // Given, gathered on the caller's thread so that the thread is woken for
+  // large blocks, not for each run of a few lines.
+  mutable std::string gathered_;
+  mutable std::string incoming_;  // handed over, not yet taken up by the thread
   bool busy_ = false;     // the thread is metering what it took up
   bool stopping_ = false;
   std::thread thread_;  // last: started when the rest is ready

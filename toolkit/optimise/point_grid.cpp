@@ -64,20 +64,25 @@ int64_t PointGrid::column_of(int64_t x) const { return std::clamp<int64_t>((x - 
 int64_t PointGrid::row_of(int64_t y) const { return std::clamp<int64_t>((y - y0_) / cell_, 0, rows_ - 1); }
 
 void PointGrid::count_live() {
-  pyramid_.clear();
-  pyramid_.emplace_back(static_cast<size_t>(columns_ * rows_), 0);
+  if (level_start_.empty()) {
+    level_start_.push_back(0);
+    for (size_t level = 0;; ++level) {
+      level_start_.push_back(level_start_.back() + static_cast<size_t>(level_columns(level) * level_rows(level)));
+      if (level_columns(level) == 1 && level_rows(level) == 1) break;
+    }
+  }
+  live_counts_.assign(level_start_.back(), 0);
   live_ = 0;
   for (int64_t row = 0; row < rows_; ++row) {
     for (int64_t column = 0; column < columns_; ++column) {
       const auto cell = static_cast<size_t>(row * columns_ + column);
       uint32_t live = 0;
       for (uint32_t slot = first_[cell]; slot < first_[cell + 1]; ++slot) live += dead_[slot] == 0 ? 1 : 0;
-      pyramid_[0][cell] = live;
+      live_in(0, column, row) = live;
       live_ += live;
     }
   }
-  for (size_t level = 1; level_columns(level - 1) > 1 || level_rows(level - 1) > 1; ++level) {
-    pyramid_.emplace_back(static_cast<size_t>(level_columns(level) * level_rows(level)), 0);
+  for (size_t level = 1; level < levels(); ++level) {
     for (int64_t row = 0; row < level_rows(level - 1); ++row) {
       for (int64_t column = 0; column < level_columns(level - 1); ++column) {
         live_in(level, column / 2, row / 2) += live_in(level - 1, column, row);
@@ -96,7 +101,7 @@ void PointGrid::remove(uint32_t key) {
   dead_[slot] = 1;
   const int64_t column = column_of(entries_[slot].x);
   const int64_t row = row_of(entries_[slot].y);
-  for (size_t level = 0; level < pyramid_.size(); ++level) --live_in(level, column >> level, row >> level);
+  for (size_t level = 0; level < levels(); ++level) --live_in(level, column >> level, row >> level);
   --live_;
 }
 
@@ -137,7 +142,7 @@ void PointGrid::search(StepPoint p, Scan&& scan, Threshold&& threshold) {
     return static_cast<uint64_t>(gap * gap) > threshold();
   };
   auto visit = [&](int64_t column, int64_t row) {
-    if (pyramid_[0][static_cast<size_t>(row * columns_ + column)] != 0 && cell_distance(p, column, row) <= threshold()) {
+    if (live_in(0, column, row) != 0 && cell_distance(p, column, row) <= threshold()) {
       scan_cell(p, column, row, scan);
     }
   };
@@ -156,9 +161,9 @@ void PointGrid::search(StepPoint p, Scan&& scan, Threshold&& threshold) {
     }
   }
   // Farther out through the pyramid, leaving out the cells searched.
-  if (pyramid_.size() > 1) {
+  if (levels() > 1) {
     const CellRange done{cx - CELL_RINGS, cx + CELL_RINGS, cy - CELL_RINGS, cy + CELL_RINGS};
-    descend(p, pyramid_.size() - 1, 0, 0, done, scan, threshold);
+    descend(p, levels() - 1, 0, 0, done, scan, threshold);
   }
 }
 

@@ -73,7 +73,7 @@ class PointGrid {
   CellRange cells_under(size_t level, int64_t column, int64_t row) const;
   // The count of a square, in that level's columns and rows.
   uint32_t& live_in(size_t level, int64_t column, int64_t row) {
-    return pyramid_[level][static_cast<size_t>(row * level_columns(level) + column)];
+    return live_counts_[level_start_[level] + static_cast<size_t>(row * level_columns(level) + column)];
   }
   int64_t level_columns(size_t level) const { return ((columns_ - 1) >> level) + 1; }
   int64_t level_rows(size_t level) const { return ((rows_ - 1) >> level) + 1; }
@@ -96,9 +96,13 @@ class PointGrid {
   std::vector<uint32_t> first_;       // by cell: its first slot; one past the end last
   std::vector<uint8_t> dead_;         // by slot
   std::vector<uint32_t> slot_of_;     // by key
+  size_t levels() const { return level_start_.size() - 1; }
+
   // The live entries: level 0 by cell, each level above by its squares;
-  // the top level is one square.
-  std::vector<std::vector<uint32_t>> pyramid_;
+  // the top level is one square.  All levels in one array (level l from
+  // level_start_[l]), so that a grid's counts are one allocation, made once.
+  std::vector<uint32_t> live_counts_;
+  std::vector<size_t> level_start_;  // and one past the last level
   uint32_t live_ = 0;
 };
 
