@@ -260,6 +260,32 @@ constexpr Variant VARIANTS[] = {
     {"optimised, pens together", dxygl::OptimiseMode::pens, true},
 };
 
+// One optimisation, timed by the wall clock and the process's CPU time.
+struct Timed {
+  bool ok = false;
+  std::string out;
+  std::string error;
+  dxygl::Savings savings;
+  double seconds = 0;
+  double cpu = 0;
+};
+
+Timed timed_optimise(std::string_view plain, const Settings& s, dxygl::OptimiseMode mode, bool improve) {
+  dxygl::OptimiseOptions options;
+  options.mode = mode;
+  options.tour.improve = improve;
+  options.tour.work_per_item = s.work;
+  options.memory_budget = LARGE_BUDGET;
+  options.threads = s.threads;
+  Timed t;
+  const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpu_start = std::clock();
+  t.ok = dxygl::optimise_stream(plain, options, t.out, &t.savings, &t.error);
+  t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  t.cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+  return t;
+}
+
 // full: only timed, with the optimiser's own figures (pen-up travel between
 // marks, characters' own motion left out).
 void report(const std::string& title, const std::string& plain, const Settings& s, bool full) {
@@ -272,21 +298,13 @@ void report(const std::string& title, const std::string& plain, const Settings& 
     row("plain", bench::plot_figures(plain, FIRST_HOLDER), plain.size(), -1, "");
   }
   for (const Variant& v : VARIANTS) {
-    dxygl::OptimiseOptions options;
-    options.mode = v.mode;
-    options.tour.improve = v.improve;
-    options.tour.work_per_item = s.work;
-    options.memory_budget = LARGE_BUDGET;
-    std::string out;
-    std::string error;
-    dxygl::Savings savings;
-    const auto start = std::chrono::steady_clock::now();
-    const std::clock_t cpu_start = std::clock();
-    const bool ok = dxygl::optimise_stream(plain, options, out, &savings, &error);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
-    if (!ok) {
-      std::cout << "| " << v.name << " | failed: " << error << " |\n";
+    const Timed t = timed_optimise(plain, s, v.mode, v.improve);
+    const dxygl::Savings& savings = t.savings;
+    const std::string& out = t.out;
+    const double seconds = t.seconds;
+    const double cpu = t.cpu;
+    if (!t.ok) {
+      std::cout << "| " << v.name << " | failed: " << t.error << " |\n";
       continue;
     }
     if (full) {
@@ -347,33 +365,20 @@ int time_one(const Settings& s) {
     std::cerr << "optimise_bench: cannot read " << s.time_file << '\n';
     return 1;
   }
-  dxygl::OptimiseOptions options;
-  options.mode = s.mode;
-  options.tour.improve = s.improve;
-  options.tour.work_per_item = s.work;
-  options.memory_budget = LARGE_BUDGET;
-  options.threads = s.threads;
-  std::string out;
-  std::string error;
-  dxygl::Savings savings;
-  const auto start = std::chrono::steady_clock::now();
-  const std::clock_t cpu_start = std::clock();
-  const bool ok = dxygl::optimise_stream(plain, options, out, &savings, &error);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
-  if (!ok) {
-    std::cerr << "optimise_bench: " << error << '\n';
+  const Timed t = timed_optimise(plain, s, s.mode, s.improve);
+  if (!t.ok) {
+    std::cerr << "optimise_bench: " << t.error << '\n';
     return 1;
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::cout << (s.mode == dxygl::OptimiseMode::pens ? "pens" : "runs") << (s.improve ? "" : ", greedy") << ": "
-            << fixed(seconds, 2) << " s, CPU " << fixed(cpu, 2) << " s, peak RSS "
+            << fixed(t.seconds, 2) << " s, CPU " << fixed(t.cpu, 2) << " s, peak RSS "
             << fixed(static_cast<double>(usage.ru_maxrss) / 1024, 0) << " MiB (the stream read "
             << fixed(static_cast<double>(plain.size()) / (1 << 20), 0) << " MiB, written "
-            << fixed(static_cast<double>(out.size()) / (1 << 20), 0) << " MiB)\n"
-            << dxygl::describe_savings(savings) << '\n';
-  if (!s.write_file.empty() && !(std::ofstream(s.write_file, std::ios::binary) << out)) {
+            << fixed(static_cast<double>(t.out.size()) / (1 << 20), 0) << " MiB)\n"
+            << dxygl::describe_savings(t.savings) << '\n';
+  if (!s.write_file.empty() && !(std::ofstream(s.write_file, std::ios::binary) << t.out)) {
     std::cerr << "optimise_bench: cannot write " << s.write_file << '\n';
     return 1;
   }

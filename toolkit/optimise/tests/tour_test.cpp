@@ -24,6 +24,17 @@ TEST(Travel, IsTheWholePartOfSixteenTimesTheDistance) {
   }
 }
 
+// The live entries' squared distances from p and keys, nearest first.
+std::vector<std::pair<uint64_t, uint32_t>> by_distance(const std::vector<PointGrid::Entry>& entries,
+                                                       const std::vector<bool>& live, StepPoint p) {
+  std::vector<std::pair<uint64_t, uint32_t>> all;
+  for (const auto& e : entries) {
+    if (live[e.key]) all.emplace_back(PointGrid::squared_distance(p, e), e.key);
+  }
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
 // Against a search of every entry, with many points at the same distance
 // and a few far off.
 TEST(PointGrid, FindsWhatASearchOfEveryPointFinds) {
@@ -38,11 +49,7 @@ TEST(PointGrid, FindsWhatASearchOfEveryPointFinds) {
   for (int round = 0; round < 2500; ++round) {
     const int32_t far = round % 50 == 0 ? -31000 : 0;
     const StepPoint p{static_cast<int32_t>(random() % 80) - 10 + far, static_cast<int32_t>(random() % 80) - 10};
-    std::vector<std::pair<uint64_t, uint32_t>> all;
-    for (const auto& e : entries) {
-      if (live[e.key]) all.emplace_back(PointGrid::squared_distance(p, e), e.key);
-    }
-    std::sort(all.begin(), all.end());
+    const auto all = by_distance(entries, live, p);
     PointGrid::Entry found;
     ASSERT_TRUE(tree.nearest(p, found));
     ASSERT_EQ(found.key, all[0].second);
@@ -77,11 +84,7 @@ TEST(PointGrid, FindsTheNearestAcrossEmptiedParts) {
   }
   for (int round = 0; round < 300; ++round) {
     const StepPoint p{static_cast<int32_t>(random() % 24000) - 4000, static_cast<int32_t>(random() % 17000) - 3000};
-    std::vector<std::pair<uint64_t, uint32_t>> all;
-    for (const auto& e : entries) {
-      if (live[e.key]) all.emplace_back(PointGrid::squared_distance(p, e), e.key);
-    }
-    std::sort(all.begin(), all.end());
+    const auto all = by_distance(entries, live, p);
     PointGrid::Entry found;
     ASSERT_TRUE(tree.nearest(p, found));
     ASSERT_EQ(found.key, all[0].second);
