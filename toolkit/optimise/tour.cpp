@@ -271,29 +271,25 @@ void Tour::nearest_neighbour() {
 
 // The item to draw after last (NONE: first): the nearest of the same look,
 // unless one of another look lies nearer by more than its attribute lines
-// cost.
+// cost.  Asked in that order, the nearest of all comes first: most often it
+// is of the same look, and then it is the answer without a second search.
 bool Tour::next_item(uint32_t last, LookTrees* looks, uint32_t& i, bool& reversed) {
   const StepPoint at = last == NONE ? from_ : tail(last);
   PointGrid::Entry found;
-  if (looks != nullptr && last != NONE) {
-    const uint32_t look = looks->local[last];
-    PointGrid::Entry alike;
-    if (looks->trees[look].nearest(at, alike)) {
-      i = looks->items[look][alike.key / 2];
-      reversed = (alike.key & 1) != 0;
-      // Only what lies nearer can win.
-      const uint64_t d2 = PointGrid::squared_distance(at, alike);
-      if (d2 > 0 && tree_.nearest_few(at, d2, &found, 1) == 1 &&
-          step(last, at, found.key / 2, {found.x, found.y}) < travel(at, {alike.x, alike.y})) {
-        i = found.key / 2;
-        reversed = (found.key & 1) != 0;
-      }
-      return true;
-    }
-  }
   if (!tree_.nearest(at, found)) return false;
   i = found.key / 2;
   reversed = (found.key & 1) != 0;
+  if (looks == nullptr || last == NONE || looks->local[i] == looks->local[last]) return true;
+  const uint32_t look = looks->local[last];
+  PointGrid::Entry alike;
+  if (!looks->trees[look].nearest(at, alike)) return true;
+  // Only what lies nearer can win.
+  if (PointGrid::squared_distance(at, found) < PointGrid::squared_distance(at, alike) &&
+      step(last, at, i, {found.x, found.y}) < travel(at, {alike.x, alike.y})) {
+    return true;
+  }
+  i = looks->items[look][alike.key / 2];
+  reversed = (alike.key & 1) != 0;
   return true;
 }
 
