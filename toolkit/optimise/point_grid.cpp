@@ -134,6 +134,14 @@ void PointGrid::scan_cell(StepPoint p, int64_t column, int64_t row, Scan&& scan)
 template <typename Scan, typename Threshold>
 void PointGrid::search(StepPoint p, Scan&& scan, Threshold&& threshold) {
   if (live_ == 0) return;
+  if (columns_ * rows_ <= FEW_CELLS) {
+    // The rings would reach most cells: every entry at once costs less.
+    // What a search finds does not depend on the order it looks in.
+    for (uint32_t slot = 0; slot < entries_.size(); ++slot) {
+      if (dead_[slot] == 0) scan(entries_[slot], squared_distance(p, entries_[slot]));
+    }
+    return;
+  }
   const int64_t cx = column_of(p.x);
   const int64_t cy = row_of(p.y);
   // A cell r rings out lies at least r - 1 cells away.

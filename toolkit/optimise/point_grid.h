@@ -56,6 +56,8 @@ class PointGrid {
   static constexpr uint32_t NO_SLOT = UINT32_MAX;
   // Rings of cells searched one by one before the pyramid is.
   static constexpr int64_t CELL_RINGS = 3;
+  // A grid of no more cells than this is searched entry by entry.
+  static constexpr int64_t FEW_CELLS = 64;
 
   // Cells from column0 to column1 and row0 to row1, both included.
   struct CellRange {
