@@ -268,6 +268,7 @@ struct Timed {
   dxygl::Savings savings;
   double seconds = 0;
   double cpu = 0;
+  double read_seconds = 0;  // of seconds: until the stream was read (feed)
 };
 
 Timed timed_optimise(std::string_view plain, const Settings& s, dxygl::OptimiseMode mode, bool improve) {
@@ -280,7 +281,13 @@ Timed timed_optimise(std::string_view plain, const Settings& s, dxygl::OptimiseM
   Timed t;
   const auto start = std::chrono::steady_clock::now();
   const std::clock_t cpu_start = std::clock();
-  t.ok = dxygl::optimise_stream(plain, options, t.out, &t.savings, &t.error);
+  dxygl::StringSink sink(t.out);
+  dxygl::StreamOptimiser optimiser(options, sink);
+  t.ok = optimiser.feed(plain);
+  t.read_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  t.ok = t.ok && optimiser.finish();
+  t.savings = optimiser.savings();
+  t.error = optimiser.error();
   t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   t.cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
   return t;
@@ -373,7 +380,8 @@ int time_one(const Settings& s) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::cout << (s.mode == dxygl::OptimiseMode::pens ? "pens" : "runs") << (s.improve ? "" : ", greedy") << ": "
-            << fixed(t.seconds, 2) << " s, CPU " << fixed(t.cpu, 2) << " s, peak RSS "
+            << fixed(t.seconds, 2) << " s (read in " << fixed(t.read_seconds, 2) << " s), CPU " << fixed(t.cpu, 2)
+            << " s, peak RSS "
             << fixed(static_cast<double>(usage.ru_maxrss) / 1024, 0) << " MiB (the stream read "
             << fixed(static_cast<double>(plain.size()) / (1 << 20), 0) << " MiB, written "
             << fixed(static_cast<double>(t.out.size()) / (1 << 20), 0) << " MiB)\n"

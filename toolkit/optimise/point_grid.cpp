@@ -28,7 +28,7 @@ std::pair<int64_t, int64_t> central_span(std::vector<int32_t>& values) {
 }
 
 PointGrid::PointGrid(std::vector<Entry> entries, uint32_t key_limit)
-    : dead_(entries.size(), 0), slot_of_(key_limit, NO_SLOT) {
+    : dead_(key_limit, 0), slot_of_(key_limit, NO_SLOT) {
   if (!entries.empty()) {
     std::vector<int32_t> values(entries.size());
     std::transform(entries.begin(), entries.end(), values.begin(), [](const Entry& e) { return e.x; });
@@ -75,9 +75,9 @@ void PointGrid::count_live() {
   live_ = 0;
   for (int64_t row = 0; row < rows_; ++row) {
     for (int64_t column = 0; column < columns_; ++column) {
+      // Called when every entry is in play.
       const auto cell = static_cast<size_t>(row * columns_ + column);
-      uint32_t live = 0;
-      for (uint32_t slot = first_[cell]; slot < first_[cell + 1]; ++slot) live += dead_[slot] == 0 ? 1 : 0;
+      const uint32_t live = first_[cell + 1] - first_[cell];
       live_in(0, column, row) = live;
       live_ += live;
     }
@@ -98,9 +98,13 @@ void PointGrid::revive_all() {
 
 void PointGrid::remove(uint32_t key) {
   const uint32_t slot = slot_of_[key];
-  dead_[slot] = 1;
+  dead_[key] = 1;
   const int64_t column = column_of(entries_[slot].x);
   const int64_t row = row_of(entries_[slot].y);
+  const uint32_t last = first_[static_cast<size_t>(row * columns_ + column)] + live_in(0, column, row) - 1;
+  std::swap(entries_[slot], entries_[last]);
+  slot_of_[entries_[slot].key] = slot;
+  slot_of_[key] = last;
   for (size_t level = 0; level < levels(); ++level) --live_in(level, column >> level, row >> level);
   --live_;
 }
@@ -125,10 +129,9 @@ uint64_t PointGrid::range_distance(StepPoint p, const CellRange& cells) const {
 
 template <typename Scan>
 void PointGrid::scan_cell(StepPoint p, int64_t column, int64_t row, Scan&& scan) {
-  const auto cell = static_cast<size_t>(row * columns_ + column);
-  for (uint32_t slot = first_[cell]; slot < first_[cell + 1]; ++slot) {
-    if (dead_[slot] == 0) scan(entries_[slot], squared_distance(p, entries_[slot]));
-  }
+  const uint32_t first = first_[static_cast<size_t>(row * columns_ + column)];
+  const uint32_t end = first + live_in(0, column, row);
+  for (uint32_t slot = first; slot < end; ++slot) scan(entries_[slot], squared_distance(p, entries_[slot]));
 }
 
 template <typename Scan, typename Threshold>
@@ -137,8 +140,8 @@ void PointGrid::search(StepPoint p, Scan&& scan, Threshold&& threshold) {
   if (columns_ * rows_ <= FEW_CELLS) {
     // The rings would reach most cells: every entry at once costs less.
     // What a search finds does not depend on the order it looks in.
-    for (uint32_t slot = 0; slot < entries_.size(); ++slot) {
-      if (dead_[slot] == 0) scan(entries_[slot], squared_distance(p, entries_[slot]));
+    for (int64_t row = 0; row < rows_; ++row) {
+      for (int64_t column = 0; column < columns_; ++column) scan_cell(p, column, row, scan);
     }
     return;
   }

@@ -34,7 +34,7 @@ class PointGrid {
   // Takes the entry with this key out of play (it must be in play).
   void remove(uint32_t key);
   bool contains(uint32_t key) const { return slot_of_[key] != NO_SLOT; }
-  bool live(uint32_t key) const { return contains(key) && dead_[slot_of_[key]] == 0; }
+  bool live(uint32_t key) const { return contains(key) && dead_[key] == 0; }
   // Every entry back in play.
   void revive_all();
 
@@ -48,7 +48,7 @@ class PointGrid {
     return d2 < other_d2 || (d2 == other_d2 && key < other_key);
   }
   // Bytes held per entry, for the memory budget: the entry, its flag and
-  // slot, and its share of the cells and the pyramid (about one cell per
+  // slot (both by key, about one key an entry), and its share of the cells and the pyramid (about one cell per
   // two entries, a third more squares above them).
   static constexpr size_t BYTES_PER_ENTRY = sizeof(Entry) + 1 + sizeof(uint32_t) + 2 * sizeof(uint32_t);
 
@@ -94,9 +94,12 @@ class PointGrid {
 
   int64_t x0_ = 0, y0_ = 0, cell_ = 1;
   int64_t columns_ = 1, rows_ = 1;
-  std::vector<Entry> entries_;        // by cell
+  // By cell, each cell's entries in play first: a removed entry changes
+  // places with the cell's last one in play, so that a search looks only
+  // at what is still in play.
+  std::vector<Entry> entries_;
   std::vector<uint32_t> first_;       // by cell: its first slot; one past the end last
-  std::vector<uint8_t> dead_;         // by slot
+  std::vector<uint8_t> dead_;         // by key
   std::vector<uint32_t> slot_of_;     // by key
   size_t levels() const { return level_start_.size() - 1; }
 
