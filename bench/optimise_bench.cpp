@@ -1,15 +1,21 @@
 // optimise_bench: what the optimiser saves, and how fast it is.
 //
-//   optimise_bench [--cache DIR] [--mixed-mb N] [--slice-mb N] [--no-full] [--work N]
+//   optimise_bench [--cache=DIR] [--mixed-mb=N] [--slice-mb=N] [--no-full] [--work=N]
+//   optimise_bench --time=FILE [--mode=runs|pens] [--greedy] [--work=N] [--threads=N] [--write=FILE]
 //
 // For the demo sheet, a generated chart whose strokes come in random order,
 // a slice of the mixed profile and the full mixed profile (100 MB of KMF by
 // default), it reports the plain stream and four orders of it: the greedy
 // nearest-neighbour order and the optimised one, each within runs of one pen
 // and with each pen's items together.  The figures come from the plotter
-// simulator (dxyview's model, its time estimate); every order is checked to
+// simulator (the toolkit's plotter model, its time estimate); every order is checked to
 // draw what the plain stream draws, except on the full profile, which is
 // only timed.
+//
+// With --time, it optimises one stream once and says how long it took (wall
+// clock and CPU) and the most memory the process held, for runs under
+// taskset or a profiler.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,19 +31,17 @@
 #include <string_view>
 #include <vector>
 
-#include "command.h"
 #include "marks.h"
 #include "optimiser.h"
-#include "plotter.h"
-#include "statistics.h"
+#include "plot_figures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr uint64_t LARGE_BUDGET = uint64_t{12} << 30;
-// The pen kmf2pl's default pen table leaves in the carriage (dxyview's
-// assumption).
+// The pen kmf2pl's default pen table leaves in the carriage (what dxyview
+// takes it to hold).
 constexpr int FIRST_HOLDER = 8;
 
 struct Settings {
@@ -46,6 +50,11 @@ struct Settings {
   double slice_mb = 10;
   bool full = true;
   uint32_t work = dxygl::TourOptions{}.work_per_item;
+  std::string time_file;  // --time: only this stream, in one mode
+  dxygl::OptimiseMode mode = dxygl::OptimiseMode::runs;
+  bool improve = true;
+  std::string write_file;  // --write: where --time puts the optimised stream
+  unsigned threads = 0;    // --threads: OptimiseOptions::threads
 };
 
 bool read_file(const std::string& path, std::string& out) {
@@ -213,25 +222,6 @@ class ChartWriter {
 
 // --- Figures ---------------------------------------------------------------
 
-class NullSink : public dxyview::PlotSink {
- public:
-  void draw(dxyview::Point, dxyview::Point, const dxyview::InkStyle&) override {}
-  void travel(dxyview::Point, dxyview::Point) override {}
-};
-
-dxyview::Statistics simulate(std::string_view stream) {
-  NullSink sink;
-  dxyview::Plotter plotter(sink, FIRST_HOLDER);
-  dxyview::Command command;
-  std::string error;
-  int64_t line = 0;
-  dxygl::for_each_line(stream, [&](std::string_view text, bool) {
-    ++line;
-    if (dxyview::parse_command(text, command, error)) plotter.execute(command, line);
-  });
-  return plotter.statistics();
-}
-
 std::string fixed(double v, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, v);
@@ -250,11 +240,10 @@ void header() {
                "optimiser (s) | drawing |\n|---|---:|---:|---:|---:|---:|---:|---|\n";
 }
 
-void row(const std::string& name, const dxyview::Statistics& st, size_t bytes, double seconds,
+void row(const std::string& name, const bench::PlotFigures& f, size_t bytes, double seconds,
          const std::string& check) {
-  std::cout << "| " << name << " | " << fixed(st.up_steps * dxyview::MM_PER_STEP, 0) << " | " << st.pen_changes
-            << " | " << st.strokes << " | " << bytes << " | "
-            << clock_time(dxyview::estimated_seconds(st, dxyview::Speeds{})) << " | "
+  std::cout << "| " << name << " | " << fixed(f.up_mm, 0) << " | " << f.pen_changes << " | " << f.lowerings
+            << " | " << bytes << " | " << clock_time(f.seconds) << " | "
             << (seconds < 0 ? std::string("") : fixed(seconds, 2)) << " | " << check << " |\n";
 }
 
@@ -271,6 +260,39 @@ constexpr Variant VARIANTS[] = {
     {"optimised, pens together", dxygl::OptimiseMode::pens, true},
 };
 
+// One optimisation, timed by the wall clock and the process's CPU time.
+struct Timed {
+  bool ok = false;
+  std::string out;
+  std::string error;
+  dxygl::Savings savings;
+  double seconds = 0;
+  double cpu = 0;
+  double read_seconds = 0;  // of seconds: until the stream was read (feed)
+};
+
+Timed timed_optimise(std::string_view plain, const Settings& s, dxygl::OptimiseMode mode, bool improve) {
+  dxygl::OptimiseOptions options;
+  options.mode = mode;
+  options.tour.improve = improve;
+  options.tour.work_per_item = s.work;
+  options.memory_budget = LARGE_BUDGET;
+  options.threads = s.threads;
+  Timed t;
+  const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpu_start = std::clock();
+  dxygl::StringSink sink(t.out);
+  dxygl::StreamOptimiser optimiser(options, sink);
+  t.ok = optimiser.feed(plain);
+  t.read_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  t.ok = t.ok && optimiser.finish();
+  t.savings = optimiser.savings();
+  t.error = optimiser.error();
+  t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  t.cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+  return t;
+}
+
 // full: only timed, with the optimiser's own figures (pen-up travel between
 // marks, characters' own motion left out).
 void report(const std::string& title, const std::string& plain, const Settings& s, bool full) {
@@ -280,24 +302,16 @@ void report(const std::string& title, const std::string& plain, const Settings& 
                  "|---|---:|---:|---:|---:|---:|\n";
   } else {
     header();
-    row("plain", simulate(plain), plain.size(), -1, "");
+    row("plain", bench::plot_figures(plain, FIRST_HOLDER), plain.size(), -1, "");
   }
   for (const Variant& v : VARIANTS) {
-    dxygl::OptimiseOptions options;
-    options.mode = v.mode;
-    options.tour.improve = v.improve;
-    options.tour.work_per_item = s.work;
-    options.memory_budget = LARGE_BUDGET;
-    std::string out;
-    std::string error;
-    dxygl::Savings savings;
-    const auto start = std::chrono::steady_clock::now();
-    const std::clock_t cpu_start = std::clock();
-    const bool ok = dxygl::optimise_stream(plain, options, out, &savings, &error);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
-    if (!ok) {
-      std::cout << "| " << v.name << " | failed: " << error << " |\n";
+    const Timed t = timed_optimise(plain, s, v.mode, v.improve);
+    const dxygl::Savings& savings = t.savings;
+    const std::string& out = t.out;
+    const double seconds = t.seconds;
+    const double cpu = t.cpu;
+    if (!t.ok) {
+      std::cout << "| " << v.name << " | failed: " << t.error << " |\n";
       continue;
     }
     if (full) {
@@ -313,7 +327,7 @@ void report(const std::string& title, const std::string& plain, const Settings& 
     const dxygl::DrawingComparison c = dxygl::compare_drawings(plain, out);
     const std::string verdict = c.same ? "the same (" + std::to_string(c.marks) + " marks)" : "DIFFERS";
     if (!c.same) std::cerr << title << ", " << v.name << ":\n" << c.report;
-    row(v.name, simulate(out), out.size(), seconds, verdict);
+    row(v.name, bench::plot_figures(out, FIRST_HOLDER), out.size(), seconds, verdict);
   }
 }
 
@@ -331,12 +345,52 @@ bool parse_arguments(int argc, char** argv, Settings& s) {
       s.work = static_cast<uint32_t>(std::atol(std::string(value("--work=")).c_str()));
     } else if (a == "--no-full") {
       s.full = false;
+    } else if (a.starts_with("--time=")) {
+      s.time_file = std::string(value("--time="));
+    } else if (a == "--mode=runs" || a == "--mode=pens") {
+      s.mode = a == "--mode=runs" ? dxygl::OptimiseMode::runs : dxygl::OptimiseMode::pens;
+    } else if (a.starts_with("--threads=")) {
+      s.threads = static_cast<unsigned>(std::atol(std::string(value("--threads=")).c_str()));
+    } else if (a.starts_with("--write=")) {
+      s.write_file = std::string(value("--write="));
+    } else if (a == "--greedy") {
+      s.improve = false;
     } else {
-      std::cerr << "usage: optimise_bench [--cache=DIR] [--mixed-mb=N] [--slice-mb=N] [--work=N] [--no-full]\n";
+      std::cerr << "usage: optimise_bench [--cache=DIR] [--mixed-mb=N] [--slice-mb=N] [--work=N] [--no-full]\n"
+                   "       optimise_bench --time=FILE [--mode=runs|pens] [--greedy] [--work=N] [--threads=N]\n"
+                   "           [--write=FILE]\n";
       return false;
     }
   }
   return true;
+}
+
+// --time: one optimisation of one stream, timed.
+int time_one(const Settings& s) {
+  std::string plain;
+  if (!read_file(s.time_file, plain)) {
+    std::cerr << "optimise_bench: cannot read " << s.time_file << '\n';
+    return 1;
+  }
+  const Timed t = timed_optimise(plain, s, s.mode, s.improve);
+  if (!t.ok) {
+    std::cerr << "optimise_bench: " << t.error << '\n';
+    return 1;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::cout << (s.mode == dxygl::OptimiseMode::pens ? "pens" : "runs") << (s.improve ? "" : ", greedy") << ": "
+            << fixed(t.seconds, 2) << " s (read in " << fixed(t.read_seconds, 2) << " s), CPU " << fixed(t.cpu, 2)
+            << " s, peak RSS "
+            << fixed(static_cast<double>(usage.ru_maxrss) / 1024, 0) << " MiB (the stream read "
+            << fixed(static_cast<double>(plain.size()) / (1 << 20), 0) << " MiB, written "
+            << fixed(static_cast<double>(t.out.size()) / (1 << 20), 0) << " MiB)\n"
+            << dxygl::describe_savings(t.savings) << '\n';
+  if (!s.write_file.empty() && !(std::ofstream(s.write_file, std::ios::binary) << t.out)) {
+    std::cerr << "optimise_bench: cannot write " << s.write_file << '\n';
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -344,6 +398,7 @@ bool parse_arguments(int argc, char** argv, Settings& s) {
 int main(int argc, char** argv) {
   Settings s;
   if (!parse_arguments(argc, argv, s)) return 2;
+  if (!s.time_file.empty()) return time_one(s);
   fs::create_directories(s.cache);
   std::cout << "Optimiser figures; improvement work " << s.work << " per item.\n";
 

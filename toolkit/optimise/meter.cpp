@@ -52,6 +52,104 @@ void StreamMeter::circled(const CommandLine& circle, const InkStyle&) {
                          std::abs(std::sin(chords.sweep_radians() / (2 * chords.chords())));
 }
 
+namespace {
+// What the writer may run ahead of the meter, so that a meter that falls
+// behind does not hold a copy of the whole output.
+constexpr size_t METER_QUEUE_BYTES = size_t{32} << 20;
+// Handed over in blocks of about this size.
+constexpr size_t METER_BLOCK_BYTES = size_t{256} << 10;
+}  // namespace
+
+MeterThread::MeterThread() : thread_([this] { run(); }) {}
+
+MeterThread::~MeterThread() {
+  hand_over();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+  thread_.join();
+}
+
+void MeterThread::bytes(std::string_view bytes) {
+  gathered_ += bytes;
+  if (gathered_.size() >= METER_BLOCK_BYTES) hand_over();
+}
+
+void MeterThread::hand_over() const {
+  if (gathered_.empty()) return;
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return incoming_.size() < METER_QUEUE_BYTES; });
+  const bool was_empty = incoming_.empty();
+  incoming_ += gathered_;
+  gathered_.clear();
+  if (was_empty) changed_.notify_all();
+}
+
+void MeterThread::run() {
+  std::string block;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      busy_ = false;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return !incoming_.empty() || stopping_; });
+      if (incoming_.empty()) return;
+      block.swap(incoming_);
+      busy_ = true;
+      changed_.notify_all();
+    }
+    meter(block);
+    block.clear();
+  }
+}
+
+// Whole lines to the meter; the start of one not yet ended kept.
+void MeterThread::meter(std::string_view bytes) {
+  if (!partial_.empty()) {
+    const size_t end = (partial_.back() == '\r' && !bytes.empty() && bytes[0] == '\n') ? 0 : bytes.find("\r\n");
+    if (end == std::string_view::npos) {
+      partial_ += bytes;
+      return;
+    }
+    if (end == 0 && partial_.back() == '\r') {
+      partial_.pop_back();
+      bytes.remove_prefix(1);
+    } else {
+      partial_ += bytes.substr(0, end);
+      bytes.remove_prefix(end + 2);
+    }
+    meter_.line(partial_);
+    partial_.clear();
+  }
+  for (size_t end = bytes.find("\r\n"); end != std::string_view::npos; end = bytes.find("\r\n")) {
+    meter_.line(bytes.substr(0, end));
+    bytes.remove_prefix(end + 2);
+  }
+  partial_ = bytes;
+}
+
+void MeterThread::wait_until_metered(std::unique_lock<std::mutex>& lock) const {
+  changed_.wait(lock, [&] { return incoming_.empty() && !busy_; });
+}
+
+void MeterThread::finish() {
+  hand_over();
+  std::unique_lock lock(mutex_);
+  wait_until_metered(lock);
+  // The thread waits for more: the meter is this thread's now.
+  if (!partial_.empty()) meter_.line(partial_, false);
+  partial_.clear();
+}
+
+StreamFigures MeterThread::figures() const {
+  hand_over();
+  std::unique_lock lock(mutex_);
+  wait_until_metered(lock);
+  return meter_.figures();
+}
+
 std::string describe_savings(const Savings& s, const PlotterSpeeds& speeds) {
   char text[320];
   std::snprintf(text, sizeof text,

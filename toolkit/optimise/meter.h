@@ -3,9 +3,12 @@
 // pen motion is the same before and after and is left out.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "pen_plotter.h"
 
@@ -50,6 +53,43 @@ class StreamMeter : private PenEvents {
 
   PenPlotter plotter_;
   StreamFigures figures_;
+};
+
+// A StreamMeter fed bytes (lines cut anywhere) and working on a thread of
+// its own, so that measuring what is written does not hold up the writing.
+// The lines are metered one by one in the order given, as on the caller's
+// thread: the figures are the very same.
+class MeterThread {
+ public:
+  MeterThread();
+  ~MeterThread();
+  MeterThread(const MeterThread&) = delete;
+  MeterThread& operator=(const MeterThread&) = delete;
+
+  void bytes(std::string_view bytes);
+  // What was given after the last CR LF is a last line without one.
+  void finish();
+  // The figures of all that was given, once it is metered.
+  StreamFigures figures() const;
+
+ private:
+  void run();
+  void meter(std::string_view bytes);
+  // Hands what the caller gathered to the thread.
+  void hand_over() const;
+  void wait_until_metered(std::unique_lock<std::mutex>& lock) const;
+
+  StreamMeter meter_;
+  std::string partial_;  // a line not yet ended; the meter's thread's
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  // Given, gathered on the caller's thread so that the thread is woken for
+  // large blocks, not for each run of a few lines.
+  mutable std::string gathered_;
+  mutable std::string incoming_;  // handed over, not yet taken up by the thread
+  bool busy_ = false;     // the thread is metering what it took up
+  bool stopping_ = false;
+  std::thread thread_;  // last: started when the rest is ready
 };
 
 // The optimiser's account: the figures of the stream it read and of the one

@@ -1,6 +1,15 @@
 #include "optimiser.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace dxygl {
 namespace {
@@ -43,6 +52,16 @@ bool is_plot_start(std::string_view line) {
   return line.size() == 3 && line[0] == '^' && (line[1] | 0x20) == 'i' && (line[2] | 0x20) == 'n';
 }
 
+// The processors this process may run on (taskset, a container's share),
+// which can be fewer than the machine has.
+unsigned processors() {
+#ifdef __linux__
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // A size as the message shows it: MiB, or bytes below one.
 std::string budget_text(uint64_t bytes) {
   if (bytes % MEBIBYTE == 0 || bytes > 64 * MEBIBYTE) return std::to_string((bytes + MEBIBYTE / 2) / MEBIBYTE) + " MiB";
@@ -55,36 +74,6 @@ uint64_t batch_memory(uint64_t items, uint64_t points, uint64_t line_bytes) {
   // Held: the items, the points and the lines.  While a group is ordered:
   // the tour's arrays, for a group as large as the batch.
   return items * (BYTES_PER_ITEM + tour_bytes_per_item()) + points * BYTES_PER_POINT + line_bytes;
-}
-
-void StreamOptimiser::MeteredSink::write(std::string_view bytes) {
-  out_.write(bytes);
-  if (!partial_.empty()) {
-    const size_t end = (partial_.back() == '\r' && !bytes.empty() && bytes[0] == '\n') ? 0 : bytes.find("\r\n");
-    if (end == std::string_view::npos) {
-      partial_ += bytes;
-      return;
-    }
-    if (end == 0 && partial_.back() == '\r') {
-      partial_.pop_back();
-      bytes.remove_prefix(1);
-    } else {
-      partial_ += bytes.substr(0, end);
-      bytes.remove_prefix(end + 2);
-    }
-    meter.line(partial_);
-    partial_.clear();
-  }
-  for (size_t end = bytes.find("\r\n"); end != std::string_view::npos; end = bytes.find("\r\n")) {
-    meter.line(bytes.substr(0, end));
-    bytes.remove_prefix(end + 2);
-  }
-  partial_ = bytes;
-}
-
-void StreamOptimiser::MeteredSink::finish() {
-  if (!partial_.empty()) meter.line(partial_, false);
-  partial_.clear();
 }
 
 StreamOptimiser::StreamOptimiser(OptimiseOptions options, ByteSink& out)
@@ -190,18 +179,83 @@ uint32_t StreamOptimiser::look_of(const Item& item) {
   return look;
 }
 
+std::vector<ToOrder> StreamOptimiser::to_order(const std::vector<uint32_t>& group) {
+  std::vector<ToOrder> members;
+  members.reserve(group.size());
+  for (uint32_t i : group) members.push_back({i, look_of(batch_.items[i])});
+  return members;
+}
+
 void StreamOptimiser::draw_group(const std::vector<uint32_t>& group) {
-  std::vector<ToOrder> to_order;
-  to_order.reserve(group.size());
-  for (uint32_t i : group) to_order.push_back({i, look_of(batch_.items[i])});
   const auto visits =
-      order_items(batch_.items, to_order, tables_.attributes, emitter_.position(), options_.tour, work_pool_);
+      order_items(batch_.items, to_order(group), tables_.attributes, emitter_.position(), options_.tour, work_pool_);
   for (const Visit& v : visits) emitter_.draw(batch_, batch_.items[v.item], v.reversed);
+}
+
+// The groups' tours worked out at once, each from where the pen stands now
+// and with a share of the work pool fixed beforehand (in proportion to its
+// items), so that no tour depends on another or on the threads: the output
+// is the same on one thread as on many.  Each group is drawn as soon as it
+// and those before it are toured.  While the tours run, nothing changes
+// the batch or the tables they read (the looks are looked up beforehand).
+void StreamOptimiser::draw_groups_at_once(const std::vector<std::vector<uint32_t>>& groups) {
+  const size_t count = groups.size();
+  const StepPoint from = emitter_.position();
+  std::vector<std::vector<ToOrder>> members(count);
+  uint64_t total = 0;
+  for (size_t g = 0; g < count; ++g) {
+    members[g] = to_order(groups[g]);
+    total += groups[g].size();
+  }
+  std::vector<uint64_t> pools(count);
+  for (size_t g = 0; g < count; ++g) pools[g] = total == 0 ? 0 : work_pool_ / total * groups[g].size();
+  std::vector<std::vector<Visit>> visits(count);
+  std::vector<std::exception_ptr> failures(count);
+  std::vector<uint8_t> toured(count, 0);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t g = next++; g < count; g = next++) {
+      try {
+        visits[g] = order_items(batch_.items, members[g], tables_.attributes, from, options_.tour, pools[g]);
+      } catch (...) {
+        failures[g] = std::current_exception();
+      }
+      std::lock_guard lock(mutex);
+      toured[g] = 1;
+      changed.notify_all();
+    }
+  };
+  const unsigned threads = options_.threads != 0 ? options_.threads : processors();
+  std::vector<std::jthread> workers;
+  for (size_t t = 0; t < std::min<size_t>(threads, count); ++t) workers.emplace_back(work);
+  uint64_t used = 0;
+  for (size_t g = 0; g < count; ++g) {
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return toured[g] != 0; });
+    }
+    if (failures[g]) {
+      workers.clear();  // joins them
+      std::rethrow_exception(failures[g]);
+    }
+    for (const Visit& v : visits[g]) emitter_.draw(batch_, batch_.items[v.item], v.reversed);
+    used += total == 0 ? 0 : work_pool_ / total * groups[g].size() - pools[g];
+    std::vector<Visit>().swap(visits[g]);
+    std::vector<ToOrder>().swap(members[g]);
+  }
+  work_pool_ -= std::min(work_pool_, used);
 }
 
 void StreamOptimiser::draw_stretch(size_t lo, size_t hi) {
   if (options_.mode == OptimiseMode::pens) {
-    for (const auto& group : pens_together(batch_, tables_, lo, hi, options_.pen_order)) draw_group(group);
+    const auto groups = pens_together(batch_, tables_, lo, hi, options_.pen_order);
+    if (hi - lo >= TOURS_AT_ONCE_FROM && groups.size() > 1) {
+      draw_groups_at_once(groups);
+      return;
+    }
+    for (const auto& group : groups) draw_group(group);
     return;
   }
   std::vector<uint32_t> run;
@@ -227,7 +281,7 @@ bool StreamOptimiser::finish() {
   if (over_budget()) return false;
   draw_batch();
   emitter_.finish();
-  sink_.finish();
+  sink_.meter.finish();
   return true;
 }
 

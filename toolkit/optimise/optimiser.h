@@ -12,6 +12,7 @@
 // The output is the same every time for the same input and options.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,12 @@ enum class OptimiseMode : uint8_t { runs, pens };
 
 inline constexpr uint64_t MEBIBYTE = uint64_t{1} << 20;
 inline constexpr uint64_t DEFAULT_MEMORY_BUDGET = 256 * MEBIBYTE;
+// pens mode: a stretch of at least this many items has each pen's tour
+// start where the stretch starts, not where the pen before ended, so that
+// the tours can be worked out at once.  One longer move to each pen's first
+// item is nothing beside the travel between so many items; a smaller
+// drawing keeps its pens' tours one after the other.
+inline constexpr size_t TOURS_AT_ONCE_FROM = 100000;
 
 struct OptimiseOptions {
   OptimiseMode mode = OptimiseMode::runs;
@@ -40,6 +47,9 @@ struct OptimiseOptions {
   uint64_t memory_budget = DEFAULT_MEMORY_BUDGET;
   TourOptions tour;
   Emitter::Options emit;
+  // Threads that work out tours at once (pens mode, a large plot): 0 for
+  // one a processor.  The output is the same whatever the number.
+  unsigned threads = 0;
   // Named in the message that refuses a plot beyond the budget.
   std::string budget_option = "--optimize-memory";
 };
@@ -63,23 +73,26 @@ class StreamOptimiser {
   Savings savings() const;
 
  private:
+  // Hands the bytes on and has them metered.
   class MeteredSink : public ByteSink {
    public:
     explicit MeteredSink(ByteSink& out) : out_(out) {}
-    void write(std::string_view bytes) override;
-    // A last line without CR LF.
-    void finish();
-    StreamMeter meter;
+    void write(std::string_view bytes) override {
+      out_.write(bytes);
+      meter.bytes(bytes);
+    }
+    MeterThread meter;
 
    private:
     ByteSink& out_;
-    std::string partial_;  // a line not yet ended
   };
 
   void cut(int64_t next_line);
   void draw_batch();
   void draw_stretch(size_t lo, size_t hi);
   void draw_group(const std::vector<uint32_t>& group);
+  void draw_groups_at_once(const std::vector<std::vector<uint32_t>>& groups);
+  std::vector<ToOrder> to_order(const std::vector<uint32_t>& group);
   uint32_t look_of(const Item& item);
   bool over_budget();
 

@@ -28,7 +28,7 @@ std::pair<int64_t, int64_t> central_span(std::vector<int32_t>& values) {
 }
 
 PointGrid::PointGrid(std::vector<Entry> entries, uint32_t key_limit)
-    : dead_(entries.size(), 0), slot_of_(key_limit, NO_SLOT) {
+    : dead_(key_limit, 0), slot_of_(key_limit, NO_SLOT) {
   if (!entries.empty()) {
     std::vector<int32_t> values(entries.size());
     std::transform(entries.begin(), entries.end(), values.begin(), [](const Entry& e) { return e.x; });
@@ -46,8 +46,6 @@ PointGrid::PointGrid(std::vector<Entry> entries, uint32_t key_limit)
     columns_ = (width + cell_ - 1) / cell_;
     rows_ = (height + cell_ - 1) / cell_;
   }
-  block_columns_ = (columns_ + BLOCK - 1) / BLOCK;
-  block_rows_ = (rows_ + BLOCK - 1) / BLOCK;
   // Entries sorted by cell, a counting sort; within a cell as they came.
   first_.assign(static_cast<size_t>(columns_ * rows_) + 1, 0);
   for (const Entry& e : entries) ++first_[static_cast<size_t>(row_of(e.y) * columns_ + column_of(e.x)) + 1];
@@ -66,17 +64,29 @@ int64_t PointGrid::column_of(int64_t x) const { return std::clamp<int64_t>((x - 
 int64_t PointGrid::row_of(int64_t y) const { return std::clamp<int64_t>((y - y0_) / cell_, 0, rows_ - 1); }
 
 void PointGrid::count_live() {
-  cell_live_.assign(static_cast<size_t>(columns_ * rows_), 0);
-  block_live_.assign(static_cast<size_t>(block_columns_ * block_rows_), 0);
+  if (level_start_.empty()) {
+    level_start_.push_back(0);
+    for (size_t level = 0;; ++level) {
+      level_start_.push_back(level_start_.back() + static_cast<size_t>(level_columns(level) * level_rows(level)));
+      if (level_columns(level) == 1 && level_rows(level) == 1) break;
+    }
+  }
+  live_counts_.assign(level_start_.back(), 0);
   live_ = 0;
   for (int64_t row = 0; row < rows_; ++row) {
     for (int64_t column = 0; column < columns_; ++column) {
+      // Called when every entry is in play.
       const auto cell = static_cast<size_t>(row * columns_ + column);
-      uint32_t live = 0;
-      for (uint32_t slot = first_[cell]; slot < first_[cell + 1]; ++slot) live += dead_[slot] == 0 ? 1 : 0;
-      cell_live_[cell] = live;
-      block_live_[static_cast<size_t>(row / BLOCK * block_columns_ + column / BLOCK)] += live;
+      const uint32_t live = first_[cell + 1] - first_[cell];
+      live_in(0, column, row) = live;
       live_ += live;
+    }
+  }
+  for (size_t level = 1; level < levels(); ++level) {
+    for (int64_t row = 0; row < level_rows(level - 1); ++row) {
+      for (int64_t column = 0; column < level_columns(level - 1); ++column) {
+        live_in(level, column / 2, row / 2) += live_in(level - 1, column, row);
+      }
     }
   }
 }
@@ -88,22 +98,30 @@ void PointGrid::revive_all() {
 
 void PointGrid::remove(uint32_t key) {
   const uint32_t slot = slot_of_[key];
-  dead_[slot] = 1;
+  dead_[key] = 1;
   const int64_t column = column_of(entries_[slot].x);
   const int64_t row = row_of(entries_[slot].y);
-  --cell_live_[static_cast<size_t>(row * columns_ + column)];
-  --block_live_[static_cast<size_t>(row / BLOCK * block_columns_ + column / BLOCK)];
+  const uint32_t last = first_[static_cast<size_t>(row * columns_ + column)] + live_in(0, column, row) - 1;
+  std::swap(entries_[slot], entries_[last]);
+  slot_of_[entries_[slot].key] = slot;
+  slot_of_[key] = last;
+  for (size_t level = 0; level < levels(); ++level) --live_in(level, column >> level, row >> level);
   --live_;
 }
 
-uint64_t PointGrid::cell_distance(StepPoint p, int64_t column, int64_t row) const {
+PointGrid::CellRange PointGrid::cells_under(size_t level, int64_t column, int64_t row) const {
+  return {column << level, std::min(((column + 1) << level) - 1, columns_ - 1), row << level,
+          std::min(((row + 1) << level) - 1, rows_ - 1)};
+}
+
+uint64_t PointGrid::range_distance(StepPoint p, const CellRange& cells) const {
   // The cells at the edges reach out without end: they hold what lies
   // beyond.
   constexpr int64_t FAR = int64_t{1} << 40;
-  const int64_t left = column == 0 ? -FAR : x0_ + column * cell_;
-  const int64_t right = column == columns_ - 1 ? FAR : x0_ + (column + 1) * cell_ - 1;
-  const int64_t bottom = row == 0 ? -FAR : y0_ + row * cell_;
-  const int64_t top = row == rows_ - 1 ? FAR : y0_ + (row + 1) * cell_ - 1;
+  const int64_t left = cells.column0 == 0 ? -FAR : x0_ + cells.column0 * cell_;
+  const int64_t right = cells.column1 == columns_ - 1 ? FAR : x0_ + (cells.column1 + 1) * cell_ - 1;
+  const int64_t bottom = cells.row0 == 0 ? -FAR : y0_ + cells.row0 * cell_;
+  const int64_t top = cells.row1 == rows_ - 1 ? FAR : y0_ + (cells.row1 + 1) * cell_ - 1;
   const int64_t dx = std::max<int64_t>({0, left - p.x, p.x - right});
   const int64_t dy = std::max<int64_t>({0, bottom - p.y, p.y - top});
   return static_cast<uint64_t>(dx * dx + dy * dy);
@@ -111,15 +129,22 @@ uint64_t PointGrid::cell_distance(StepPoint p, int64_t column, int64_t row) cons
 
 template <typename Scan>
 void PointGrid::scan_cell(StepPoint p, int64_t column, int64_t row, Scan&& scan) {
-  const auto cell = static_cast<size_t>(row * columns_ + column);
-  for (uint32_t slot = first_[cell]; slot < first_[cell + 1]; ++slot) {
-    if (dead_[slot] == 0) scan(entries_[slot], squared_distance(p, entries_[slot]));
-  }
+  const uint32_t first = first_[static_cast<size_t>(row * columns_ + column)];
+  const uint32_t end = first + live_in(0, column, row);
+  for (uint32_t slot = first; slot < end; ++slot) scan(entries_[slot], squared_distance(p, entries_[slot]));
 }
 
 template <typename Scan, typename Threshold>
 void PointGrid::search(StepPoint p, Scan&& scan, Threshold&& threshold) {
   if (live_ == 0) return;
+  if (columns_ * rows_ <= FEW_CELLS) {
+    // The rings would reach most cells: every entry at once costs less.
+    // What a search finds does not depend on the order it looks in.
+    for (int64_t row = 0; row < rows_; ++row) {
+      for (int64_t column = 0; column < columns_; ++column) scan_cell(p, column, row, scan);
+    }
+    return;
+  }
   const int64_t cx = column_of(p.x);
   const int64_t cy = row_of(p.y);
   // A cell r rings out lies at least r - 1 cells away.
@@ -128,7 +153,7 @@ void PointGrid::search(StepPoint p, Scan&& scan, Threshold&& threshold) {
     return static_cast<uint64_t>(gap * gap) > threshold();
   };
   auto visit = [&](int64_t column, int64_t row) {
-    if (cell_live_[static_cast<size_t>(row * columns_ + column)] != 0 && cell_distance(p, column, row) <= threshold()) {
+    if (live_in(0, column, row) != 0 && cell_distance(p, column, row) <= threshold()) {
       scan_cell(p, column, row, scan);
     }
   };
@@ -146,23 +171,45 @@ void PointGrid::search(StepPoint p, Scan&& scan, Threshold&& threshold) {
       }
     }
   }
-  // Farther out block by block, skipping those left empty and the cells
-  // already searched.
-  const int64_t bx = cx / BLOCK;
-  const int64_t by = cy / BLOCK;
-  const int64_t last_ring = std::max({bx, by, block_columns_ - 1 - bx, block_rows_ - 1 - by});
-  for (int64_t r = 0; r <= last_ring; ++r) {
-    if (ring_too_far(r, BLOCK * cell_)) return;
-    for (int64_t brow = std::max<int64_t>(by - r, 0); brow <= std::min(by + r, block_rows_ - 1); ++brow) {
-      for (int64_t bcol = std::max<int64_t>(bx - r, 0); bcol <= std::min(bx + r, block_columns_ - 1); ++bcol) {
-        if (std::max(std::abs(bcol - bx), std::abs(brow - by)) != r) continue;
-        if (block_live_[static_cast<size_t>(brow * block_columns_ + bcol)] == 0) continue;
-        for (int64_t row = brow * BLOCK; row < std::min((brow + 1) * BLOCK, rows_); ++row) {
-          for (int64_t column = bcol * BLOCK; column < std::min((bcol + 1) * BLOCK, columns_); ++column) {
-            if (std::max(std::abs(column - cx), std::abs(row - cy)) > CELL_RINGS) visit(column, row);
-          }
-        }
+  // Farther out through the pyramid, leaving out the cells searched.
+  if (levels() > 1) {
+    const CellRange done{cx - CELL_RINGS, cx + CELL_RINGS, cy - CELL_RINGS, cy + CELL_RINGS};
+    descend(p, levels() - 1, 0, 0, done, scan, threshold);
+  }
+}
+
+template <typename Scan, typename Threshold>
+void PointGrid::descend(StepPoint p, size_t level, int64_t column, int64_t row, const CellRange& done, Scan& scan,
+                        Threshold& threshold) {
+  struct Part {
+    uint64_t d2;
+    int64_t column, row;
+  };
+  Part parts[4];
+  size_t count = 0;
+  const size_t below = level - 1;
+  for (int64_t r = 2 * row; r <= std::min(2 * row + 1, level_rows(below) - 1); ++r) {
+    for (int64_t c = 2 * column; c <= std::min(2 * column + 1, level_columns(below) - 1); ++c) {
+      if (live_in(below, c, r) == 0) continue;
+      const CellRange cells = cells_under(below, c, r);
+      if (cells.column0 >= done.column0 && cells.column1 <= done.column1 && cells.row0 >= done.row0 &&
+          cells.row1 <= done.row1) {
+        continue;
       }
+      // Nearest first, so that the threshold shrinks soon.
+      Part part{range_distance(p, cells), c, r};
+      size_t i = count++;
+      for (; i > 0 && parts[i - 1].d2 > part.d2; --i) parts[i] = parts[i - 1];
+      parts[i] = part;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    // The threshold only shrinks: what lies farther stays too far.
+    if (parts[i].d2 > threshold()) return;
+    if (below == 0) {
+      scan_cell(p, parts[i].column, parts[i].row, scan);
+    } else {
+      descend(p, below, parts[i].column, parts[i].row, done, scan, threshold);
     }
   }
 }

@@ -31,6 +31,9 @@ constexpr uint32_t SMALL_GROUP = 32;
 // Links shorter than this (1/16 steps: half a millimetre) are not worth a
 // move.
 constexpr int64_t SHORT_LINK = 20 << TRAVEL_SHIFT;
+// Groups from this size on are numbered in the order of a curve through the
+// sheet (see spatial_order).
+constexpr size_t SPATIAL_ORDER_FROM = 4096;
 
 // The whole part of the square root of v, exact for every v below 2^62.
 uint64_t whole_root(uint64_t v) {
@@ -54,6 +57,40 @@ int attribute_lines(const AttributeSet& a, const AttributeSet& b) {
              (a.direction != b.direction ? 1 : 0);
   }
   return lines;
+}
+
+// The bits of v spread to the even places of the result.
+uint64_t spread_bits(uint32_t v) {
+  uint64_t x = v;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+  x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+  x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+  x = (x | (x << 2)) & 0x3333333333333333ull;
+  x = (x | (x << 1)) & 0x5555555555555555ull;
+  return x;
+}
+
+// Where a point lies along the Z-order curve through the plane.
+uint64_t z_order(StepPoint p) {
+  return spread_bits(static_cast<uint32_t>(p.x) ^ 0x80000000u) |
+         spread_bits(static_cast<uint32_t>(p.y) ^ 0x80000000u) << 1;
+}
+
+// The members of a large group in the order of their start points along
+// the Z-order curve (ties in the group's order).  A tour walks from an item
+// to those near it: numbered so, the items near one another lie near one
+// another in the tour's arrays, and a large group's tour stays in the
+// processor's caches instead of waiting on memory for each item.  Small
+// groups fit the caches as they are: nothing for them.
+std::vector<uint32_t> spatial_order(const std::vector<Item>& items, const std::vector<ToOrder>& group) {
+  std::vector<uint32_t> members(group.size());
+  for (uint32_t i = 0; i < members.size(); ++i) members[i] = i;
+  if (group.size() < SPATIAL_ORDER_FROM) return members;
+  std::vector<std::pair<uint64_t, uint32_t>> keyed(group.size());
+  for (uint32_t i = 0; i < keyed.size(); ++i) keyed[i] = {z_order(items[group[i].item].start), i};
+  std::sort(keyed.begin(), keyed.end());
+  for (uint32_t i = 0; i < keyed.size(); ++i) members[i] = keyed[i].second;
+  return members;
 }
 
 class Tour {
@@ -108,6 +145,7 @@ class Tour {
   void move_chain(uint32_t k, uint32_t length, int64_t q, bool reversed);
 
   uint32_t n_;
+  std::vector<uint32_t> member_;  // the tour's numbering -> index into the group
   StepPoint from_;
   int64_t line_cost_;
   const AttributeTable& looks_;
@@ -137,6 +175,7 @@ std::vector<PointGrid::Entry> end_points(const std::vector<StepPoint>& start, co
 Tour::Tour(const std::vector<Item>& items, const std::vector<ToOrder>& group, const AttributeTable& looks,
            StepPoint from, const TourOptions& options)
     : n_(static_cast<uint32_t>(group.size())),
+      member_(spatial_order(items, group)),
       from_(from),
       line_cost_(int64_t{options.attribute_line_steps} << TRAVEL_SHIFT),
       looks_(looks),
@@ -146,10 +185,11 @@ Tour::Tour(const std::vector<Item>& items, const std::vector<ToOrder>& group, co
   look_.resize(n_);
   reversible_.resize(n_);
   for (uint32_t i = 0; i < n_; ++i) {
-    const Item& item = items[group[i].item];
+    const ToOrder& member = group[member_[i]];
+    const Item& item = items[member.item];
     start_[i] = item.start;
     end_[i] = item.end;
-    look_[i] = group[i].look;
+    look_[i] = member.look;
     reversible_[i] = item.reversible() ? 1 : 0;
   }
   tree_ = PointGrid(end_points(start_, end_), 2 * n_);
@@ -231,29 +271,25 @@ void Tour::nearest_neighbour() {
 
 // The item to draw after last (NONE: first): the nearest of the same look,
 // unless one of another look lies nearer by more than its attribute lines
-// cost.
+// cost.  Asked in that order, the nearest of all comes first: most often it
+// is of the same look, and then it is the answer without a second search.
 bool Tour::next_item(uint32_t last, LookTrees* looks, uint32_t& i, bool& reversed) {
   const StepPoint at = last == NONE ? from_ : tail(last);
   PointGrid::Entry found;
-  if (looks != nullptr && last != NONE) {
-    const uint32_t look = looks->local[last];
-    PointGrid::Entry alike;
-    if (looks->trees[look].nearest(at, alike)) {
-      i = looks->items[look][alike.key / 2];
-      reversed = (alike.key & 1) != 0;
-      // Only what lies nearer can win.
-      const uint64_t d2 = PointGrid::squared_distance(at, alike);
-      if (d2 > 0 && tree_.nearest_few(at, d2, &found, 1) == 1 &&
-          step(last, at, found.key / 2, {found.x, found.y}) < travel(at, {alike.x, alike.y})) {
-        i = found.key / 2;
-        reversed = (found.key & 1) != 0;
-      }
-      return true;
-    }
-  }
   if (!tree_.nearest(at, found)) return false;
   i = found.key / 2;
   reversed = (found.key & 1) != 0;
+  if (looks == nullptr || last == NONE || looks->local[i] == looks->local[last]) return true;
+  const uint32_t look = looks->local[last];
+  PointGrid::Entry alike;
+  if (!looks->trees[look].nearest(at, alike)) return true;
+  // Only what lies nearer can win.
+  if (PointGrid::squared_distance(at, found) < PointGrid::squared_distance(at, alike) &&
+      step(last, at, i, {found.x, found.y}) < travel(at, {alike.x, alike.y})) {
+    return true;
+  }
+  i = looks->items[look][alike.key / 2];
+  reversed = (alike.key & 1) != 0;
   return true;
 }
 
@@ -499,7 +535,7 @@ uint64_t Tour::improve(uint64_t budget) {
 std::vector<Visit> Tour::visits(const std::vector<ToOrder>& group) const {
   std::vector<Visit> out;
   out.reserve(n_);
-  for (uint32_t i : order_) out.push_back({group[i].item, rev_[i] != 0});
+  for (uint32_t i : order_) out.push_back({group[member_[i]].item, rev_[i] != 0});
   return out;
 }
 
@@ -543,11 +579,12 @@ std::vector<Visit> order_items(const std::vector<Item>& items, const std::vector
 }
 
 size_t tour_bytes_per_item() {
-  // Held throughout: end points, look, flags, order, position, queue and the
-  // visits handed back; the grid of all end points (two an item).  Then,
-  // one after the other: each look's grids while the tour is built, the
-  // neighbour lists while it is improved.
-  const size_t throughout = 2 * sizeof(StepPoint) + sizeof(uint32_t) + 3 + 3 * sizeof(uint32_t) + sizeof(Visit);
+  // Held throughout: the numbering, end points, look, flags, order,
+  // position, queue and the visits handed back; the grid of all end points
+  // (two an item).  Then, one after the other: each look's grids while the
+  // tour is built, the neighbour lists while it is improved.  (The keys
+  // that number a large group are gone before the grids are built.)
+  const size_t throughout = 2 * sizeof(StepPoint) + sizeof(uint32_t) + 3 + 4 * sizeof(uint32_t) + sizeof(Visit);
   const size_t grid = 2 * (PointGrid::BYTES_PER_ENTRY + sizeof(uint32_t));
   const size_t look_grids = grid + 2 * sizeof(uint32_t);
   const size_t neighbours = 2 * NEIGHBOURS * sizeof(uint32_t);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "drawings.h"
@@ -141,6 +142,34 @@ TEST(Optimiser, PensTogetherTakeEachPenOncePerPlot) {
       for (const auto& [pen, times] : plot) EXPECT_EQ(times, 1) << "seed " << seed << " " << pen;
     }
   }
+}
+
+// A plot large enough that its pens are toured at once (strokes, dots and
+// prints in four pens and two line types, nothing that binds items
+// together): the same stream on one thread as on several, drawing what the
+// plain one draws, each pen taken once.
+TEST(Optimiser, ALargePlotComesOutTheSameOnAnyNumberOfThreads) {
+  std::mt19937 random(11);
+  auto at = [&] { return std::to_string(random() % 16000) + "," + std::to_string(random() % 11000); };
+  std::string plain = "^IN\r\n";
+  for (size_t i = 0; i < TOURS_AT_ONCE_FROM + 5000; ++i) {
+    if (i % 40 == 0) plain += "J" + std::to_string(1 + random() % 4) + "\r\n" + (random() % 3 == 0 ? "L2\r\n" : "L0\r\n");
+    const std::string p = at();
+    plain += "M" + p + "\r\n" + (i % 5 == 0 ? "PA\r\n" : i % 7 == 0 ? "D" + p + "\r\n" : "D" + at() + "," + at() + "\r\n");
+  }
+  OptimiseOptions options = mode(OptimiseMode::pens);
+  options.threads = 1;
+  const std::string one = optimised(plain, options);
+  for (unsigned threads : {2u, 5u}) {
+    options.threads = threads;
+    EXPECT_EQ(optimised(plain, options), one) << threads << " threads";
+  }
+  const DrawingComparison same = compare_drawings(plain, one);
+  EXPECT_TRUE(same.same) << same.report;
+  const auto plots = pen_selections(one);
+  ASSERT_EQ(plots.size(), 1u);
+  EXPECT_EQ(plots[0].size(), 4u);
+  for (const auto& [pen, times] : plots[0]) EXPECT_EQ(times, 1) << pen;
 }
 
 TEST(Optimiser, TheSameStreamWhateverPiecesItComesIn) {

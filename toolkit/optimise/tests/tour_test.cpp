@@ -24,38 +24,84 @@ TEST(Travel, IsTheWholePartOfSixteenTimesTheDistance) {
   }
 }
 
-// Against a search of every entry, with many points at the same distance
-// and a few far off.
-TEST(PointGrid, FindsWhatASearchOfEveryPointFinds) {
-  std::mt19937 random(2);
-  std::vector<PointGrid::Entry> entries;
-  for (uint32_t key = 0; key < 3000; ++key) {
-    const int32_t far = key % 97 == 0 ? 30000 * (key % 2 == 0 ? 1 : -1) : 0;
-    entries.push_back({static_cast<int32_t>(random() % 60) + far, static_cast<int32_t>(random() % 60) - far / 2, key});
+// The live entries' squared distances from p and keys, nearest first.
+std::vector<std::pair<uint64_t, uint32_t>> by_distance(const std::vector<PointGrid::Entry>& entries,
+                                                       const std::vector<bool>& live, StepPoint p) {
+  std::vector<std::pair<uint64_t, uint32_t>> all;
+  for (const auto& e : entries) {
+    if (live[e.key]) all.emplace_back(PointGrid::squared_distance(p, e), e.key);
   }
-  PointGrid tree(entries, 3000);
-  std::vector<bool> live(entries.size(), true);
-  for (int round = 0; round < 2500; ++round) {
-    const int32_t far = round % 50 == 0 ? -31000 : 0;
-    const StepPoint p{static_cast<int32_t>(random() % 80) - 10 + far, static_cast<int32_t>(random() % 80) - 10};
-    std::vector<std::pair<uint64_t, uint32_t>> all;
-    for (const auto& e : entries) {
-      if (live[e.key]) all.emplace_back(PointGrid::squared_distance(p, e), e.key);
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+// Against a search of every entry, with many points at the same distance
+// and a few far off; in a grid of many cells, and in one of so few that it
+// is searched entry by entry.
+TEST(PointGrid, FindsWhatASearchOfEveryPointFinds) {
+  for (const uint32_t count : {3000u, 90u}) {
+    std::mt19937 random(2);
+    std::vector<PointGrid::Entry> entries;
+    for (uint32_t key = 0; key < count; ++key) {
+      const int32_t far = key % 97 == 0 ? 30000 * (key % 2 == 0 ? 1 : -1) : 0;
+      entries.push_back({static_cast<int32_t>(random() % 60) + far, static_cast<int32_t>(random() % 60) - far / 2, key});
     }
-    std::sort(all.begin(), all.end());
+    PointGrid tree(entries, count);
+    std::vector<bool> live(entries.size(), true);
+    for (uint32_t round = 0; round + 6 < count && round < 2500; ++round) {
+      const int32_t far = round % 50 == 0 ? -31000 : 0;
+      const StepPoint p{static_cast<int32_t>(random() % 80) - 10 + far, static_cast<int32_t>(random() % 80) - 10};
+      const auto all = by_distance(entries, live, p);
+      PointGrid::Entry found;
+      ASSERT_TRUE(tree.nearest(p, found));
+      ASSERT_EQ(found.key, all[0].second) << count << " entries";
+      PointGrid::Entry few[6];
+      const uint64_t limit = all[5].first + 1;
+      ASSERT_EQ(tree.nearest_few(p, limit, few, 6), 6u);
+      for (size_t i = 0; i < 6; ++i) ASSERT_EQ(few[i].key, all[i].second) << count << " entries";
+      tree.remove(found.key);
+      live[found.key] = false;
+    }
+    tree.revive_all();
+    PointGrid::Entry found;
+    ASSERT_TRUE(tree.nearest({0, 0}, found));
+  }
+}
+
+// A sheet's worth of points emptied in stripes and then almost wholly, so
+// that most searches reach across empty parts of the grid to what is left.
+TEST(PointGrid, FindsTheNearestAcrossEmptiedParts) {
+  std::mt19937 random(3);
+  constexpr uint32_t COUNT = 20000;
+  std::vector<PointGrid::Entry> entries;
+  for (uint32_t key = 0; key < COUNT; ++key) {
+    entries.push_back({static_cast<int32_t>(random() % 16000), static_cast<int32_t>(random() % 11000), key});
+  }
+  PointGrid tree(entries, COUNT);
+  std::vector<bool> live(COUNT, true);
+  for (const auto& e : entries) {
+    if ((e.x / 1000) % 3 != 0 || e.key % 50 != 0) {
+      tree.remove(e.key);
+      live[e.key] = false;
+    }
+  }
+  for (int round = 0; round < 300; ++round) {
+    const StepPoint p{static_cast<int32_t>(random() % 24000) - 4000, static_cast<int32_t>(random() % 17000) - 3000};
+    const auto all = by_distance(entries, live, p);
     PointGrid::Entry found;
     ASSERT_TRUE(tree.nearest(p, found));
     ASSERT_EQ(found.key, all[0].second);
-    PointGrid::Entry few[6];
-    const uint64_t limit = all[5].first + 1;
-    ASSERT_EQ(tree.nearest_few(p, limit, few, 6), 6u);
-    for (size_t i = 0; i < 6; ++i) ASSERT_EQ(few[i].key, all[i].second);
-    tree.remove(found.key);
-    live[found.key] = false;
+    PointGrid::Entry few[4];
+    ASSERT_EQ(tree.nearest_few(p, UINT64_MAX, few, 4), 4u);
+    for (size_t i = 0; i < 4; ++i) ASSERT_EQ(few[i].key, all[i].second);
+    // Only what lies nearer than the third.
+    const auto nearer = static_cast<size_t>(std::count_if(all.begin(), all.begin() + 3, [&](const auto& a) { return a.first < all[2].first; }));
+    ASSERT_EQ(tree.nearest_few(p, all[2].first, few, 4), nearer);
+    if (round % 3 == 0) {
+      tree.remove(found.key);
+      live[found.key] = false;
+    }
   }
-  tree.revive_all();
-  PointGrid::Entry found;
-  ASSERT_TRUE(tree.nearest({0, 0}, found));
 }
 
 struct Group {
