@@ -79,11 +79,12 @@ inline uint32_t CapsulePainter::share_of_ink(uint32_t pixel) const {
 // facing() is asked only for a pixel that the ink does not cover whole.
 template <class Facing>
 inline void CapsulePainter::ink(uint32_t& pixel, uint16_t& faced, double cover, Facing facing) {
+  // A pixel full of the ink stays so.
+  if (pixel == ink_) return;
   // cover lies in 0 to 1 (the caller checked distance < radius): rounded by
   // adding a half.
   const auto weight = static_cast<uint32_t>(cover * 256 + 0.5);
-  // A pixel full of the ink stays so.
-  if (weight >= 256 || pixel == ink_) {
+  if (weight >= 256) {
     pixel = ink_;
     return;
   }
@@ -266,7 +267,8 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
     last_ = b;
     return;
   }
-  const double inverse_length = 1 / std::sqrt(length2);
+  const double length = std::sqrt(length2);
+  const double inverse_length = 1 / length;
   // across > 0: the pixel lies to the left of the way from a to b, y down.
   const uint16_t facing_left = face(dy * inverse_length, -dx * inverse_length);
   const uint16_t facing_right = face(-dy * inverse_length, dx * inverse_length);
@@ -293,7 +295,7 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
     row_end = pixel_index(a.y + std::max(t_low * dy, t_high * dy) + r + 1, rows_.height);
   }
   const double inverse_dy = dy != 0 ? 1 / dy : 0;
-  const double reach = r * std::sqrt(length2);
+  const double reach = r * length;
   for (int row = row_first; row < row_end; ++row) {
     const double qy = row + HALF_PIXEL - a.y;
     // The part of the segment within r of this row, and so the columns.
@@ -318,25 +320,31 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
     }
     const int col_first = pixel_index(x_low, rows_.width);
     const int col_end = pixel_index(x_high + 1, rows_.width);
+    if (col_end <= col_first) continue;
     uint32_t* line = rows_.data + static_cast<ptrdiff_t>(row) * rows_.stride;
     uint16_t* faced = facing_.data() + static_cast<ptrdiff_t>(row) * rows_.width;
-    // Along and across the segment, both step by a constant from column
-    // to column.
-    double qx = col_first + HALF_PIXEL - a.x;
+    // The columns in the order in which `along` grows: first those before
+    // the start, then the body; those past the end are the next segment's.
+    // Along and across both step by a constant from column to column.
+    const int step = dx < 0 ? -1 : 1;
+    const int stop = step > 0 ? col_end : col_first - 1;
+    int col = step > 0 ? col_first : col_end - 1;
+    double qx = col + HALF_PIXEL - a.x;
     double along = qx * dx + qy * dy;
     double across = qx * dy - qy * dx;
-    for (int col = col_first; col < col_end; ++col, qx += 1, along += dx, across += dy) {
-      if (along < 0) {
-        if (!start_cap && qx * before_x + qy * before_y <= 0) continue;
-        const double d2 = qx * qx + qy * qy;
-        if (d2 < r * r) {
-          const double d = std::sqrt(d2);
-          ink(line[col], faced[col], cover_at(d), [&] { return face_away(qx, qy, d); });
-        }
-      } else if (along <= length2) {
-        const double d = std::abs(across) * inverse_length;
-        if (d < r) ink(line[col], faced[col], cover_at(d), [&] { return across < 0 ? facing_right : facing_left; });
+    const double along_step = step * dx;
+    const double across_step = step * dy;
+    for (; col != stop && along < 0; col += step, qx += step, along += along_step, across += across_step) {
+      if (!start_cap && qx * before_x + qy * before_y <= 0) continue;
+      const double d2 = qx * qx + qy * qy;
+      if (d2 < r * r) {
+        const double d = std::sqrt(d2);
+        ink(line[col], faced[col], cover_at(d), [&] { return face_away(qx, qy, d); });
       }
+    }
+    for (; col != stop && along <= length2; col += step, along += along_step, across += across_step) {
+      const double d = std::abs(across) * inverse_length;
+      if (d < r) ink(line[col], faced[col], cover_at(d), [&] { return across < 0 ? facing_right : facing_left; });
     }
   }
   has_direction_ = true;
