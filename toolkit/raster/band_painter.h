@@ -26,7 +26,9 @@ namespace dxygl {
 // so that the memory in transit stays bounded.
 class BatchPipe {
  public:
-  static constexpr size_t MAX_IN_FLIGHT = 4;
+  // Batches are some 200 to 400 KB; with fewer in flight, the threads
+  // that finish a batch first wait the more often for the writer.
+  static constexpr size_t MAX_IN_FLIGHT = 8;
 
   explicit BatchPipe(int readers) : next_(static_cast<size_t>(readers), 0) {}
 
@@ -38,7 +40,8 @@ class BatchPipe {
 
  private:
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable filled_;   // a batch came, or the pipe closed: for the readers
+  std::condition_variable drained_;  // batches went: for the writer
   std::deque<BatchRef> queue_;
   uint64_t front_ = 0;          // the number of the batch at the queue's front
   std::vector<uint64_t> next_;  // each reader's next batch number
