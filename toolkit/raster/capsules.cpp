@@ -280,7 +280,9 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
   // image's columns: a plot that runs far off the sheet costs no row loop.
   double t_low = 0;
   double t_high = 1;
-  if (dx != 0) {
+  if (std::min(a.x, b.x) - r >= 0 && std::max(a.x, b.x) + r <= rows_.width) {
+    // All within reach of the columns: no division needed.
+  } else if (dx != 0) {
     const double left = (-r - a.x) / dx;
     const double right = (rows_.width + r - a.x) / dx;
     t_low = std::max(0.0, std::min(left, right));
@@ -291,8 +293,8 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
   int row_first = 0;
   int row_end = 0;
   if (t_low <= t_high) {
-    row_first = pixel_index(a.y + std::min(t_low * dy, t_high * dy) - r, rows_.height);
-    row_end = pixel_index(a.y + std::max(t_low * dy, t_high * dy) + r + 1, rows_.height);
+    row_first = pixel_index(a.y + std::min(t_low * dy, t_high * dy) - r + HALF_PIXEL, rows_.height);
+    row_end = pixel_index(a.y + std::max(t_low * dy, t_high * dy) + r + HALF_PIXEL, rows_.height);
   }
   const double inverse_dy = dy != 0 ? 1 / dy : 0;
   const double reach = r * length;
@@ -318,8 +320,8 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
       x_low = std::max(x_low, std::min({c0, c1, a.x - r}));
       x_high = std::min(x_high, std::max({c0, c1, a.x + r}));
     }
-    const int col_first = pixel_index(x_low, rows_.width);
-    const int col_end = pixel_index(x_high + 1, rows_.width);
+    const int col_first = pixel_index(x_low + HALF_PIXEL, rows_.width);
+    const int col_end = pixel_index(x_high + HALF_PIXEL, rows_.width);
     if (col_end <= col_first) continue;
     uint32_t* line = rows_.data + static_cast<ptrdiff_t>(row) * rows_.stride;
     uint16_t* faced = facing_.data() + static_cast<ptrdiff_t>(row) * rows_.width;
@@ -358,10 +360,10 @@ void CapsulePainter::round_end(SheetPoint centre, double dx, double dy) {
   if (!finite(centre)) return;
   const bool whole = dx == 0 && dy == 0;
   const double r = radius_;
-  const int row_first = pixel_index(centre.y - r, rows_.height);
-  const int row_end = pixel_index(centre.y + r + 1, rows_.height);
-  const int col_first = pixel_index(centre.x - r, rows_.width);
-  const int col_end = pixel_index(centre.x + r + 1, rows_.width);
+  const int row_first = pixel_index(centre.y - r + HALF_PIXEL, rows_.height);
+  const int row_end = pixel_index(centre.y + r + HALF_PIXEL, rows_.height);
+  const int col_first = pixel_index(centre.x - r + HALF_PIXEL, rows_.width);
+  const int col_end = pixel_index(centre.x + r + HALF_PIXEL, rows_.width);
   for (int row = row_first; row < row_end; ++row) {
     const double qy = row + HALF_PIXEL - centre.y;
     uint32_t* line = rows_.data + static_cast<ptrdiff_t>(row) * rows_.stride;
