@@ -146,9 +146,10 @@ void BandPainter::share_out(const OpBatch& batch, int thread, std::vector<std::v
   const auto threads = static_cast<size_t>(thread_count_);
   const auto last_band = static_cast<double>(bands_.size() - 1);
   // The band of a row of the sheet at y, a row more either way, as the
-  // bands' own ranges are.
+  // bands' own ranges are.  Clamped first, the value is 0 or more, where
+  // truncation is the floor.
   const auto band_at = [&](double y, double more) {
-    return static_cast<size_t>(std::clamp(std::floor(((top_mm_ - y) * scale_ + more) / band_rows_), 0.0, last_band));
+    return static_cast<size_t>(std::clamp(((top_mm_ - y) * scale_ + more) / band_rows_, 0.0, last_band));
   };
   for (uint32_t i = 0; i < batch.ops.size(); ++i) {
     const OpBatch::Op& op = batch.ops[i];

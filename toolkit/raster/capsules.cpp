@@ -64,6 +64,16 @@ bool finite(SheetPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 // rounding instruction, which a portable build may not use).
 int pixel_index(double v, int limit) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit))); }
 
+// floor and ceil of a value known to lie in 0 to an image's side: there
+// truncation is the floor, the same number that std::floor gives, without
+// the instructions that stand in for a rounding instruction where the
+// build may not use one (some thirty for each).
+double floor_of_small(double v) { return static_cast<int>(v); }
+double ceil_of_small(double v) {
+  const double down = floor_of_small(v);
+  return down < v ? down + 1 : down;
+}
+
 }  // namespace
 
 // Called for every pixel a stroke reaches: kept where the loops can inline
@@ -150,7 +160,7 @@ void CapsulePainter::accumulate(SheetPoint a, SheetPoint b) {
   if (b.y < a.y) std::swap(a, b);
   const double dxdy = (b.x - a.x) / (b.y - a.y);
   const int row_first = pixel_index(a.y, rows_.height);
-  const int row_end = static_cast<int>(std::ceil(std::clamp(b.y, 0.0, static_cast<double>(rows_.height))));
+  const int row_end = static_cast<int>(ceil_of_small(std::clamp(b.y, 0.0, static_cast<double>(rows_.height))));
   const double left = area_left_;
   const double right = area_left_ + area_width_ - 2;
   for (int row = row_first; row < row_end; ++row) {
@@ -162,8 +172,9 @@ void CapsulePainter::accumulate(SheetPoint a, SheetPoint b) {
     float* line = area_.data() + static_cast<ptrdiff_t>(row - area_top_) * area_width_;
     const double x0 = std::min(from, to);
     const double x1 = std::max(from, to);
-    const double x0_floor = std::floor(x0);
-    const double x1_ceil = std::ceil(x1);
+    // Both lie in 0 to the area's width.
+    const double x0_floor = floor_of_small(x0);
+    const double x1_ceil = ceil_of_small(x1);
     const auto i0 = static_cast<int>(x0_floor);
     const auto i1 = static_cast<int>(x1_ceil);
     if (i1 <= i0 + 1) {
