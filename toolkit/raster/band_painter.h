@@ -52,8 +52,11 @@ class BandPainter {
  public:
   static constexpr int MAX_THREADS = 8;
   // A band's pixels and the capsule painter's facings (6 bytes a pixel):
-  // some 35 rows of A3 at 150 dpi, 50 bands.
-  static constexpr int64_t BAND_BYTES = 512 * 1024;
+  // some 140 rows of A3 at 150 dpi, 13 bands.  A stroke that reaches into
+  // several bands is set up in each, which smaller bands pay for more than
+  // they gain from the caches (measured on a dense plot on two processors:
+  // 512 KB bands 39 billion cycles, 1 MB 37, 2 MB 34.7, 4 MB 34.2).
+  static constexpr int64_t BAND_BYTES = 2048 * 1024;
   static constexpr int64_t BYTES_A_PIXEL = 6;
   // Bands at least this tall, so that a stroke rarely lies in many.
   static constexpr int MIN_BAND_ROWS = 16;
