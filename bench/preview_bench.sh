@@ -60,7 +60,9 @@ done
 
 kmf2pl=$build/kmf2pl
 dxyview=$build/preview/dxyview
-gen=$build/bench/kmf_gen
+# kmf_gen is built at the top of the build folder.
+gen=$build/kmf_gen
+[[ -x $gen ]] || gen=$build/bench/kmf_gen
 for exe in "$kmf2pl" "$dxyview" "$gen"; do
   [[ -x $exe ]] || die "$exe not found: build first (cmake -S . -B $build && cmake --build $build -j4)"
 done

@@ -22,19 +22,28 @@ void unit_vector(double degrees, double& c, double& s) {
   s = std::sin(radians);
 }
 
-void chord_points(const Arc& arc, std::vector<Point>& points) {
+const std::vector<Point>& ChordDirections::of(double start_degrees, double sweep_degrees, int chords) {
+  if (chords == chords_ && start_degrees == start_ && sweep_degrees == sweep_) return directions_;
+  start_ = start_degrees;
+  sweep_ = sweep_degrees;
+  chords_ = chords;
+  directions_.clear();
+  for (int i = 0; i <= chords; ++i) {
+    Point d;
+    unit_vector(start_degrees + sweep_degrees * i / chords, d.x, d.y);
+    directions_.push_back(d);
+  }
+  return directions_;
+}
+
+void chord_points(const Arc& arc, std::vector<Point>& points, ChordDirections& directions) {
   const Point centre{static_cast<double>(arc.centre_x), static_cast<double>(arc.centre_y)};
   const double radius = arc.radius;
-  const double start = arc.start_degrees;
-  const double sweep = arc.sweep_degrees;
   const double chord = arc.chord_degrees;
-  const int chords = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / chord)));
+  const int chords = std::max(1, static_cast<int>(std::ceil(std::abs(arc.sweep_degrees) / chord)));
   points.clear();
-  for (int i = 0; i <= chords; ++i) {
-    double c = 0;
-    double s = 0;
-    unit_vector(start + sweep * i / chords, c, s);
-    points.push_back({centre.x + radius * c, centre.y + radius * s});
+  for (const Point d : directions.of(arc.start_degrees, arc.sweep_degrees, chords)) {
+    points.push_back({centre.x + radius * d.x, centre.y + radius * d.y});
   }
 }
 

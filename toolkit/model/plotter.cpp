@@ -53,7 +53,7 @@ void Plotter::circle(const std::vector<int32_t>& n) {
           .chord_degrees = n.size() > 5 ? n[5] : DEFAULT_CHORD_DEGREES,
           .sweep_degrees = std::clamp(static_cast<double>(n[4] - n[3]), -360.0, 360.0),
           .style = state_.style()};
-  chord_points(arc, points_);
+  chord_points(arc, points_, chord_directions_);
   arc.chords = points_;
   sink_.arc(arc);
   state_.pen = points_.back();

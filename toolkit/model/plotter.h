@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "model/arc_chords.h"
 #include "model/events.h"
 #include "model/outline_font.h"
 #include "model/state.h"
@@ -49,6 +50,7 @@ class Plotter {
   PlotterState state_;
   // Reused from command to command: the points of a circle or a character.
   std::vector<Point> points_;
+  ChordDirections chord_directions_;
   std::vector<uint32_t> stroke_ends_;
 };
 

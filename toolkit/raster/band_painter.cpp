@@ -12,15 +12,15 @@ namespace dxygl {
 
 void BatchPipe::put(BatchRef batch) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return queue_.size() < MAX_IN_FLIGHT; });
+  drained_.wait(lock, [&] { return queue_.size() < MAX_IN_FLIGHT; });
   queue_.push_back(std::move(batch));
-  changed_.notify_all();
+  filled_.notify_all();
 }
 
 BatchRef BatchPipe::take(int reader) {
   std::unique_lock lock(mutex_);
   uint64_t& next = next_[static_cast<size_t>(reader)];
-  changed_.wait(lock, [&] { return next < front_ + queue_.size() || closed_; });
+  filled_.wait(lock, [&] { return next < front_ + queue_.size() || closed_; });
   if (next >= front_ + queue_.size()) return nullptr;
   BatchRef batch = queue_[next - front_];
   ++next;
@@ -29,7 +29,7 @@ BatchRef BatchPipe::take(int reader) {
   if (slowest > front_) {
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<ptrdiff_t>(slowest - front_));
     front_ = slowest;
-    changed_.notify_all();
+    drained_.notify_one();
   }
   return batch;
 }
@@ -37,7 +37,7 @@ BatchRef BatchPipe::take(int reader) {
 void BatchPipe::close() {
   std::lock_guard lock(mutex_);
   closed_ = true;
-  changed_.notify_all();
+  filled_.notify_all();
 }
 
 namespace {
@@ -146,9 +146,10 @@ void BandPainter::share_out(const OpBatch& batch, int thread, std::vector<std::v
   const auto threads = static_cast<size_t>(thread_count_);
   const auto last_band = static_cast<double>(bands_.size() - 1);
   // The band of a row of the sheet at y, a row more either way, as the
-  // bands' own ranges are.
+  // bands' own ranges are.  Clamped first, the value is 0 or more, where
+  // truncation is the floor.
   const auto band_at = [&](double y, double more) {
-    return static_cast<size_t>(std::clamp(std::floor(((top_mm_ - y) * scale_ + more) / band_rows_), 0.0, last_band));
+    return static_cast<size_t>(std::clamp(((top_mm_ - y) * scale_ + more) / band_rows_, 0.0, last_band));
   };
   for (uint32_t i = 0; i < batch.ops.size(); ++i) {
     const OpBatch::Op& op = batch.ops[i];

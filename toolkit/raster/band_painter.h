@@ -26,7 +26,9 @@ namespace dxygl {
 // so that the memory in transit stays bounded.
 class BatchPipe {
  public:
-  static constexpr size_t MAX_IN_FLIGHT = 4;
+  // Batches are some 200 to 400 KB; with fewer in flight, the threads
+  // that finish a batch first wait the more often for the writer.
+  static constexpr size_t MAX_IN_FLIGHT = 8;
 
   explicit BatchPipe(int readers) : next_(static_cast<size_t>(readers), 0) {}
 
@@ -38,7 +40,8 @@ class BatchPipe {
 
  private:
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable filled_;   // a batch came, or the pipe closed: for the readers
+  std::condition_variable drained_;  // batches went: for the writer
   std::deque<BatchRef> queue_;
   uint64_t front_ = 0;          // the number of the batch at the queue's front
   std::vector<uint64_t> next_;  // each reader's next batch number
@@ -49,8 +52,11 @@ class BandPainter {
  public:
   static constexpr int MAX_THREADS = 8;
   // A band's pixels and the capsule painter's facings (6 bytes a pixel):
-  // some 35 rows of A3 at 150 dpi, 50 bands.
-  static constexpr int64_t BAND_BYTES = 512 * 1024;
+  // some 140 rows of A3 at 150 dpi, 13 bands.  A stroke that reaches into
+  // several bands is set up in each, which smaller bands pay for more than
+  // they gain from the caches (measured on a dense plot on two processors:
+  // 512 KB bands 39 billion cycles, 1 MB 37, 2 MB 34.7, 4 MB 34.2).
+  static constexpr int64_t BAND_BYTES = 2048 * 1024;
   static constexpr int64_t BYTES_A_PIXEL = 6;
   // Bands at least this tall, so that a stroke rarely lies in many.
   static constexpr int MIN_BAND_ROWS = 16;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "raster/png_writer.h"
 #include "raster/replay.h"
 
 namespace dxygl {
@@ -122,7 +123,12 @@ cairo_status_t CairoCanvas::write_bytes(void* closure, const unsigned char* data
 cairo_status_t CairoCanvas::write_png() {
   const cairo_status_t painted = painter_->finish();
   if (painted != CAIRO_STATUS_SUCCESS) return painted;
-  return cairo_surface_write_to_png_stream(painter_->image(), &CairoCanvas::write_bytes, this);
+  cairo_surface_t* image = painter_->image();
+  const PixelRows rows{reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image)),
+                       cairo_image_surface_get_stride(image) / 4, cairo_image_surface_get_width(image),
+                       cairo_image_surface_get_height(image)};
+  if (dxygl::write_png(rows, out_, painter_->threads())) return CAIRO_STATUS_SUCCESS;
+  return out_.error().empty() ? CAIRO_STATUS_NO_MEMORY : CAIRO_STATUS_WRITE_ERROR;
 }
 
 // The page: the kept batches replayed as vectors, or the picture they

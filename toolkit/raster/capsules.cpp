@@ -64,6 +64,16 @@ bool finite(SheetPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 // rounding instruction, which a portable build may not use).
 int pixel_index(double v, int limit) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit))); }
 
+// floor and ceil of a value known to lie in 0 to an image's side: there
+// truncation is the floor, the same number that std::floor gives, without
+// the instructions that stand in for a rounding instruction where the
+// build may not use one (some thirty for each).
+double floor_of_small(double v) { return static_cast<int>(v); }
+double ceil_of_small(double v) {
+  const double down = floor_of_small(v);
+  return down < v ? down + 1 : down;
+}
+
 }  // namespace
 
 // Called for every pixel a stroke reaches: kept where the loops can inline
@@ -79,11 +89,12 @@ inline uint32_t CapsulePainter::share_of_ink(uint32_t pixel) const {
 // facing() is asked only for a pixel that the ink does not cover whole.
 template <class Facing>
 inline void CapsulePainter::ink(uint32_t& pixel, uint16_t& faced, double cover, Facing facing) {
+  // A pixel full of the ink stays so.
+  if (pixel == ink_) return;
   // cover lies in 0 to 1 (the caller checked distance < radius): rounded by
   // adding a half.
   const auto weight = static_cast<uint32_t>(cover * 256 + 0.5);
-  // A pixel full of the ink stays so.
-  if (weight >= 256 || pixel == ink_) {
+  if (weight >= 256) {
     pixel = ink_;
     return;
   }
@@ -149,7 +160,7 @@ void CapsulePainter::accumulate(SheetPoint a, SheetPoint b) {
   if (b.y < a.y) std::swap(a, b);
   const double dxdy = (b.x - a.x) / (b.y - a.y);
   const int row_first = pixel_index(a.y, rows_.height);
-  const int row_end = static_cast<int>(std::ceil(std::clamp(b.y, 0.0, static_cast<double>(rows_.height))));
+  const int row_end = static_cast<int>(ceil_of_small(std::clamp(b.y, 0.0, static_cast<double>(rows_.height))));
   const double left = area_left_;
   const double right = area_left_ + area_width_ - 2;
   for (int row = row_first; row < row_end; ++row) {
@@ -161,8 +172,9 @@ void CapsulePainter::accumulate(SheetPoint a, SheetPoint b) {
     float* line = area_.data() + static_cast<ptrdiff_t>(row - area_top_) * area_width_;
     const double x0 = std::min(from, to);
     const double x1 = std::max(from, to);
-    const double x0_floor = std::floor(x0);
-    const double x1_ceil = std::ceil(x1);
+    // Both lie in 0 to the area's width.
+    const double x0_floor = floor_of_small(x0);
+    const double x1_ceil = ceil_of_small(x1);
     const auto i0 = static_cast<int>(x0_floor);
     const auto i1 = static_cast<int>(x1_ceil);
     if (i1 <= i0 + 1) {
@@ -266,7 +278,8 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
     last_ = b;
     return;
   }
-  const double inverse_length = 1 / std::sqrt(length2);
+  const double length = std::sqrt(length2);
+  const double inverse_length = 1 / length;
   // across > 0: the pixel lies to the left of the way from a to b, y down.
   const uint16_t facing_left = face(dy * inverse_length, -dx * inverse_length);
   const uint16_t facing_right = face(-dy * inverse_length, dx * inverse_length);
@@ -278,7 +291,9 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
   // image's columns: a plot that runs far off the sheet costs no row loop.
   double t_low = 0;
   double t_high = 1;
-  if (dx != 0) {
+  if (std::min(a.x, b.x) - r >= 0 && std::max(a.x, b.x) + r <= rows_.width) {
+    // All within reach of the columns: no division needed.
+  } else if (dx != 0) {
     const double left = (-r - a.x) / dx;
     const double right = (rows_.width + r - a.x) / dx;
     t_low = std::max(0.0, std::min(left, right));
@@ -289,11 +304,11 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
   int row_first = 0;
   int row_end = 0;
   if (t_low <= t_high) {
-    row_first = pixel_index(a.y + std::min(t_low * dy, t_high * dy) - r, rows_.height);
-    row_end = pixel_index(a.y + std::max(t_low * dy, t_high * dy) + r + 1, rows_.height);
+    row_first = pixel_index(a.y + std::min(t_low * dy, t_high * dy) - r + HALF_PIXEL, rows_.height);
+    row_end = pixel_index(a.y + std::max(t_low * dy, t_high * dy) + r + HALF_PIXEL, rows_.height);
   }
   const double inverse_dy = dy != 0 ? 1 / dy : 0;
-  const double reach = r * std::sqrt(length2);
+  const double reach = r * length;
   for (int row = row_first; row < row_end; ++row) {
     const double qy = row + HALF_PIXEL - a.y;
     // The part of the segment within r of this row, and so the columns.
@@ -316,27 +331,33 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
       x_low = std::max(x_low, std::min({c0, c1, a.x - r}));
       x_high = std::min(x_high, std::max({c0, c1, a.x + r}));
     }
-    const int col_first = pixel_index(x_low, rows_.width);
-    const int col_end = pixel_index(x_high + 1, rows_.width);
+    const int col_first = pixel_index(x_low + HALF_PIXEL, rows_.width);
+    const int col_end = pixel_index(x_high + HALF_PIXEL, rows_.width);
+    if (col_end <= col_first) continue;
     uint32_t* line = rows_.data + static_cast<ptrdiff_t>(row) * rows_.stride;
     uint16_t* faced = facing_.data() + static_cast<ptrdiff_t>(row) * rows_.width;
-    // Along and across the segment, both step by a constant from column
-    // to column.
-    double qx = col_first + HALF_PIXEL - a.x;
+    // The columns in the order in which `along` grows: first those before
+    // the start, then the body; those past the end are the next segment's.
+    // Along and across both step by a constant from column to column.
+    const int step = dx < 0 ? -1 : 1;
+    const int stop = step > 0 ? col_end : col_first - 1;
+    int col = step > 0 ? col_first : col_end - 1;
+    double qx = col + HALF_PIXEL - a.x;
     double along = qx * dx + qy * dy;
     double across = qx * dy - qy * dx;
-    for (int col = col_first; col < col_end; ++col, qx += 1, along += dx, across += dy) {
-      if (along < 0) {
-        if (!start_cap && qx * before_x + qy * before_y <= 0) continue;
-        const double d2 = qx * qx + qy * qy;
-        if (d2 < r * r) {
-          const double d = std::sqrt(d2);
-          ink(line[col], faced[col], cover_at(d), [&] { return face_away(qx, qy, d); });
-        }
-      } else if (along <= length2) {
-        const double d = std::abs(across) * inverse_length;
-        if (d < r) ink(line[col], faced[col], cover_at(d), [&] { return across < 0 ? facing_right : facing_left; });
+    const double along_step = step * dx;
+    const double across_step = step * dy;
+    for (; col != stop && along < 0; col += step, qx += step, along += along_step, across += across_step) {
+      if (!start_cap && qx * before_x + qy * before_y <= 0) continue;
+      const double d2 = qx * qx + qy * qy;
+      if (d2 < r * r) {
+        const double d = std::sqrt(d2);
+        ink(line[col], faced[col], cover_at(d), [&] { return face_away(qx, qy, d); });
       }
+    }
+    for (; col != stop && along <= length2; col += step, along += along_step, across += across_step) {
+      const double d = std::abs(across) * inverse_length;
+      if (d < r) ink(line[col], faced[col], cover_at(d), [&] { return across < 0 ? facing_right : facing_left; });
     }
   }
   has_direction_ = true;
@@ -350,10 +371,10 @@ void CapsulePainter::round_end(SheetPoint centre, double dx, double dy) {
   if (!finite(centre)) return;
   const bool whole = dx == 0 && dy == 0;
   const double r = radius_;
-  const int row_first = pixel_index(centre.y - r, rows_.height);
-  const int row_end = pixel_index(centre.y + r + 1, rows_.height);
-  const int col_first = pixel_index(centre.x - r, rows_.width);
-  const int col_end = pixel_index(centre.x + r + 1, rows_.width);
+  const int row_first = pixel_index(centre.y - r + HALF_PIXEL, rows_.height);
+  const int row_end = pixel_index(centre.y + r + HALF_PIXEL, rows_.height);
+  const int col_first = pixel_index(centre.x - r + HALF_PIXEL, rows_.width);
+  const int col_end = pixel_index(centre.x + r + HALF_PIXEL, rows_.width);
   for (int row = row_first; row < row_end; ++row) {
     const double qy = row + HALF_PIXEL - centre.y;
     uint32_t* line = rows_.data + static_cast<ptrdiff_t>(row) * rows_.stride;

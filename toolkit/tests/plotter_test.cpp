@@ -126,6 +126,32 @@ TEST(Plotter, ArcsRunFromStartToEndAngleInChords) {
   }
 }
 
+// One plotter keeps the directions of the last arc's chords for the next:
+// arcs in turn that share some of start, sweep and chord count, and repeat,
+// give exactly the points that each gives on a plotter of its own.
+TEST(Plotter, AnArcDrawsTheSamePointsWhateverArcCameBefore) {
+  const std::vector<std::string> lines = {"C0,0,100,0,90,45", "C5,7,100,0,90,45", "C0,0,300,0,90,30",
+                                          "C0,0,100,0,360",   "C9,9,50,0,360",    "C0,0,100,90,0,45",
+                                          "C0,0,100,0,90,45", "C0,0,70,10,100",   "C0,0,70,10,100,7"};
+  RecordingSink together;
+  Plotter one(together, 1);
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    together.motions.clear();
+    plot_lines(one, {line});
+    RecordingSink alone;
+    Plotter fresh(alone, 1);
+    plot_lines(fresh, {line});
+    const std::vector<Point> points = drawn_points(together.motions);
+    const std::vector<Point> expected = drawn_points(alone.motions);
+    ASSERT_EQ(points.size(), expected.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      EXPECT_EQ(points[i].x, expected[i].x) << i;
+      EXPECT_EQ(points[i].y, expected[i].y) << i;
+    }
+  }
+}
+
 TEST(Plotter, SweepsOfMoreThanATurnDrawOneTurn) {
   RecordingSink sink;
   Plotter plotter(sink, 1);

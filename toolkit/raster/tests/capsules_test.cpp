@@ -177,3 +177,54 @@ TEST(Capsules, FillAsCairoDoesWithTheNonzeroRule) {
 
 }  // namespace
 }  // namespace dxygl
+
+namespace dxygl {
+namespace {
+
+// The pixels of polylines painted by the capsule painter straight into
+// rows of width x height, the points shifted left by `left` pixels.
+std::vector<uint32_t> paint_shifted(const std::vector<std::vector<SheetPoint>>& lines, int width, int height,
+                                    double left) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0xFFFFFF);
+  CapsulePainter painter({pixels.data(), width, width, height});
+  painter.set_pen({20, 40, 160}, 2.5);
+  for (const std::vector<SheetPoint>& line : lines) {
+    std::vector<SheetPoint> shifted;
+    for (const SheetPoint p : line) shifted.push_back({p.x - left, p.y});
+    painter.polyline(shifted.data(), static_cast<uint32_t>(shifted.size()), false);
+    painter.end();
+  }
+  return pixels;
+}
+
+// A stroke that runs past the image's left or right edge is painted as the
+// part of it that lies on the image: on a narrow image the same pixels as
+// on a wide one that holds it all, to a level.
+TEST(Capsules, AStrokeOffTheImageInksWhatLiesOnItAsIfTheImageWereWider) {
+  const std::vector<std::vector<SheetPoint>> lines = {
+      {{5, 10}, {195, 30}},                  // across the whole width
+      {{20, 50}, {70, 45}, {120, 80}},       // into the narrow image from the left
+      {{110, 20}, {180, 25}, {185, 90}},     // out of it to the right
+      {{60, 60}, {140, 62}, {100, 95}},      // within it
+      {{45, 5}, {45.5, 95}},                 // steep, at the left edge
+      {{149.7, 95}, {150.2, 5}},             // steep, at the right edge
+  };
+  const int height = 100;
+  const std::vector<uint32_t> wide = paint_shifted(lines, 200, height, 0);
+  const std::vector<uint32_t> narrow = paint_shifted(lines, 100, height, 50);
+  int inked = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const uint32_t a = wide[static_cast<size_t>(y) * 200 + x + 50];
+      const uint32_t b = narrow[static_cast<size_t>(y) * 100 + x];
+      inked += a != 0xFFFFFF;
+      for (int shift : {0, 8, 16}) {
+        ASSERT_LE(std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)), 1) << "at " << x << ", " << y;
+      }
+    }
+  }
+  EXPECT_GT(inked, 1000);
+}
+
+}  // namespace
+}  // namespace dxygl
