@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,7 +90,8 @@ class StreamOptimiser {
 
   void cut(int64_t next_line);
   void draw_batch();
-  void draw_stretch(size_t lo, size_t hi);
+  // lead (pens mode): this pen's items first.
+  void draw_stretch(size_t lo, size_t hi, std::optional<int16_t> lead);
   void draw_group(const std::vector<uint32_t>& group);
   void draw_groups_at_once(const std::vector<std::vector<uint32_t>>& groups);
   std::vector<ToOrder> to_order(const std::vector<uint32_t>& group);
