@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -70,7 +71,7 @@ struct Drawing {
   std::string path;
   // Whether every plot of it has one pen change per pen with pens: not so
   // for the random files, whose awkward records make lines the optimiser
-  // keeps in place (see pens_taken).
+  // keeps in place.
   bool pens_together = true;
 };
 
@@ -95,32 +96,31 @@ std::vector<Drawing> drawings(const TempDir& dir) {
   return inputs;
 }
 
-// The pens that J lines take, plot by plot (a plot begins at "^IN"): only
-// those that take another pen than the one held.  A plot that draws before
-// its first move is left out: where "^IN" leaves the pen is not known, so
-// the optimiser keeps that drawing, and the pen changes around it, in place.
-std::vector<std::vector<int>> pens_taken(std::string_view stream) {
-  std::vector<std::vector<int>> plots(1);
+// The pens that J lines take in one plot (a plot begins at "^IN"): only
+// those that take another pen than the one held.
+struct PlotPens {
+  std::vector<int> taken;
+  // The pen held where the plot draws before its first move (from where
+  // "^IN" left the pen, which is not known).
+  std::optional<int> unplaced;
+};
+
+std::vector<PlotPens> pens_taken(std::string_view stream) {
+  std::vector<PlotPens> plots(1);
   bool moved = false;
-  bool unplaced = false;
   int held = FIRST_HOLDER;
-  const auto end_plot = [&] {
-    if (unplaced) plots.back().clear();
-  };
   test::for_each_stream_line(stream, [&](std::string_view line) {
     if (line == "^IN") {
-      end_plot();
       plots.emplace_back();
-      moved = unplaced = false;
+      moved = false;
     }
     if (!line.empty() && (line[0] == 'M' || line[0] == 'H')) moved = true;
-    if (!line.empty() && line[0] == 'D' && !moved) unplaced = true;
+    if (!line.empty() && line[0] == 'D' && !moved && !plots.back().unplaced) plots.back().unplaced = held;
     if (line.size() < 2 || line[0] != 'J') return;
     const int pen = std::atoi(std::string(line.substr(1)).c_str());
-    if (pen != held) plots.back().push_back(pen);
+    if (pen != held) plots.back().taken.push_back(pen);
     held = pen;
   });
-  end_plot();
   return plots;
 }
 
@@ -142,41 +142,54 @@ TEST(OptimisedRun, TheDrawingStaysTheSameMarkForMark) {
                                      << dxygl::describe(difference.missing.empty() ? difference.extra.front()
                                                                                    : difference.missing.front());
       if (mode == std::string("--optimize=pens") && drawing.pens_together) {
-        for (const std::vector<int>& plot : pens_taken(optimised)) {
-          EXPECT_EQ(std::set<int>(plot.begin(), plot.end()).size(), plot.size()) << testing::PrintToString(plot);
+        for (const PlotPens& plot : pens_taken(optimised)) {
+          const std::vector<int>& pens = plot.taken;
+          EXPECT_EQ(std::set<int>(pens.begin(), pens.end()).size(), pens.size()) << testing::PrintToString(pens);
         }
       }
     }
   }
 }
 
+// A plot that draws before its first move keeps that drawing first, and so
+// its pen: the demo does not, the small drawing does (a line from where the
+// pen was found in colour 2, then colours 3, 2 and 4).
 TEST(OptimisedRun, PensComeInTheOrderGiven) {
   TempDir dir;
-  const std::string plain = converted(dir, DEMO);
-  for (const std::vector<int>& order : {std::vector<int>{3, 1, 2}, {7, 6, 5, 4, 3, 2, 1}, {5}}) {
-    std::string value;
-    for (int pen : order) value += (value.empty() ? "" : ",") + std::to_string(pen);
-    SCOPED_TRACE(value);
-    const std::string optimised = converted(dir, DEMO, {"--optimize=pens", "--pen-order=" + value});
-    const auto plain_marks = dxygl::collect_marks(plain, dxygl::initial_state(FIRST_HOLDER)).marks;
-    const auto marks = dxygl::collect_marks(optimised, dxygl::initial_state(FIRST_HOLDER)).marks;
-    EXPECT_TRUE(dxygl::compare_marks(plain_marks, marks).same());
-    int plots_with_pens = 0;
-    for (const std::vector<int>& plot : pens_taken(optimised)) {
-      if (plot.empty()) continue;
-      ++plots_with_pens;
-      // The pens of the order that the plot uses, in that order, then the
-      // others.
-      std::vector<int> expected;
-      for (int pen : order) {
-        if (std::find(plot.begin(), plot.end(), pen) != plot.end()) expected.push_back(pen);
+  const std::string unplaced = dir.write(
+      "unplaced.kmf", test::cat(test::KMF_HEAD, "I,0,\nA,4,,,1,\nT,2,2000,2000,\nA,4,,,2,\nL,2,0,0,1000,1000,\n",
+                                "A,4,,,1,\nL,2,3000,0,4000,1000,\nA,4,,,3,\nL,2,5000,0,6000,1000,\nE\n"));
+  for (const std::string& in : {DEMO, unplaced}) {
+    const std::string plain = converted(dir, in);
+    for (const std::vector<int>& order : {std::vector<int>{3, 1, 2}, {7, 6, 5, 4, 3, 2, 1}, {5}, {4, 3}}) {
+      std::string value;
+      for (int pen : order) value += (value.empty() ? "" : ",") + std::to_string(pen);
+      SCOPED_TRACE(in + " " + value);
+      const std::string optimised = converted(dir, in, {"--optimize=pens", "--pen-order=" + value});
+      const auto plain_marks = dxygl::collect_marks(plain, dxygl::initial_state(FIRST_HOLDER)).marks;
+      const auto marks = dxygl::collect_marks(optimised, dxygl::initial_state(FIRST_HOLDER)).marks;
+      EXPECT_TRUE(dxygl::compare_marks(plain_marks, marks).same());
+      int plots_with_pens = 0;
+      for (const PlotPens& plot : pens_taken(optimised)) {
+        const std::vector<int>& pens = plot.taken;
+        if (pens.empty()) continue;
+        ++plots_with_pens;
+        // The pen that draws before the first move, the pens of the order
+        // that the plot uses, in that order, then the others.
+        std::vector<int> expected;
+        const auto add = [&](int pen) {
+          if (std::find(pens.begin(), pens.end(), pen) != pens.end() &&
+              std::find(expected.begin(), expected.end(), pen) == expected.end()) {
+            expected.push_back(pen);
+          }
+        };
+        if (plot.unplaced) add(*plot.unplaced);
+        for (int pen : order) add(pen);
+        for (int pen : pens) add(pen);
+        EXPECT_EQ(pens, expected);
       }
-      for (int pen : plot) {
-        if (std::find(order.begin(), order.end(), pen) == order.end()) expected.push_back(pen);
-      }
-      EXPECT_EQ(plot, expected);
+      EXPECT_GT(plots_with_pens, 0);
     }
-    EXPECT_GT(plots_with_pens, 0);
   }
 }
 

@@ -10,7 +10,9 @@
 //   barrier  lines kept where they are: a command the model does not know,
 //            or a stretch that cannot be cut into items (a print, a pen
 //            change and a draw from where the print ended); nothing moves
-//            across it
+//            across it.  One before the stream's first move (a draw from
+//            where the pen was found) is the first item of its plot: in
+//            pens mode its pen's items follow it
 //   barrier_exit  the plotter state right after the barrier before it
 //   plot_start    a "^IN" line
 //   park     where the stream leaves the pen at the end of a plot ("H", or
@@ -102,6 +104,9 @@ inline constexpr uint8_t NEEDS_NO_MOVE = 2;
 inline constexpr uint8_t PRINTS = 4;
 // park: the stream sent "H" rather than a move.
 inline constexpr uint8_t HOME = 8;
+// barrier: starts wherever the pen was found, before the stream first
+// placed it.  Nothing can go before it in its plot.
+inline constexpr uint8_t UNPLACED = 16;
 }  // namespace item_flag
 
 // 32 bytes.  A stroke's points are points[data, data + size); a mark's or a

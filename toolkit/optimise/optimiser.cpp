@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #ifdef __linux__
@@ -20,9 +21,11 @@ constexpr uint64_t OFFSET_LIMIT = UINT32_MAX - (uint64_t{1} << 24);
 int16_t pen_of(const StateTables& tables, const Item& item) { return tables.attributes[item.attributes].pen; }
 
 // pens mode: the items of a stretch grouped by pen, the groups in the order
-// they are to be drawn.
+// they are to be drawn.  lead: the pen left by the drawing from where the
+// pen was found, which goes on first.
 std::vector<std::vector<uint32_t>> pens_together(const Batch& batch, const StateTables& tables, size_t lo,
-                                                 size_t hi, const std::vector<int>& pen_order) {
+                                                 size_t hi, const std::vector<int>& pen_order,
+                                                 std::optional<int16_t> lead) {
   std::vector<int16_t> first_use;
   std::vector<std::vector<uint32_t>> by_pen(MAX_HOLDER + 2);  // PEN_AS_FOUND and 0 to MAX_HOLDER
   for (size_t i = lo; i < hi; ++i) {
@@ -32,17 +35,21 @@ std::vector<std::vector<uint32_t>> pens_together(const Batch& batch, const State
     group.push_back(static_cast<uint32_t>(i));
   }
   std::vector<int16_t> order;
-  // What the plotter held before the first "J" can only come first.
-  if (!by_pen[0].empty()) order.push_back(PEN_AS_FOUND);
-  for (int pen : pen_order) {
-    if (pen >= 0 && pen <= MAX_HOLDER && !by_pen[static_cast<size_t>(pen + 1)].empty() &&
+  const auto add = [&](int pen) {
+    if (pen >= PEN_AS_FOUND && pen <= MAX_HOLDER && !by_pen[static_cast<size_t>(pen + 1)].empty() &&
         std::find(order.begin(), order.end(), pen) == order.end()) {
       order.push_back(static_cast<int16_t>(pen));
     }
+  };
+  // What the plotter held before the first "J" can only come first, and
+  // what goes on from a drawing that cannot move comes next (the two are
+  // one pen, or the first is not there).
+  add(PEN_AS_FOUND);
+  if (lead) add(*lead);
+  for (int pen : pen_order) {
+    if (pen >= 0) add(pen);
   }
-  for (int16_t pen : first_use) {
-    if (std::find(order.begin(), order.end(), pen) == order.end()) order.push_back(pen);
-  }
+  for (int16_t pen : first_use) add(pen);
   std::vector<std::vector<uint32_t>> groups;
   for (int16_t pen : order) groups.push_back(std::move(by_pen[static_cast<size_t>(pen + 1)]));
   return groups;
@@ -146,16 +153,23 @@ bool StreamOptimiser::over_budget() {
 
 void StreamOptimiser::draw_batch() {
   const std::vector<Item>& items = batch_.items;
+  // The pen that a drawing from where the pen was found leaves: that
+  // drawing cannot move, so its pen's items follow it.
+  std::optional<int16_t> lead;
   size_t i = 0;
   while (i < items.size()) {
     if (!items[i].orderable()) {
       emitter_.keep(batch_, items[i]);
+      const bool after_unplaced =
+          items[i].kind == ItemKind::barrier_exit && i > 0 && items[i - 1].has(item_flag::UNPLACED);
+      lead = after_unplaced ? std::optional(pen_of(tables_, items[i])) : std::nullopt;
       ++i;
       continue;
     }
     size_t end = i;
     while (end < items.size() && items[end].orderable()) ++end;
-    draw_stretch(i, end);
+    draw_stretch(i, end, lead);
+    lead.reset();
     i = end;
   }
   batch_.clear();
@@ -248,9 +262,9 @@ void StreamOptimiser::draw_groups_at_once(const std::vector<std::vector<uint32_t
   work_pool_ -= std::min(work_pool_, used);
 }
 
-void StreamOptimiser::draw_stretch(size_t lo, size_t hi) {
+void StreamOptimiser::draw_stretch(size_t lo, size_t hi, std::optional<int16_t> lead) {
   if (options_.mode == OptimiseMode::pens) {
-    const auto groups = pens_together(batch_, tables_, lo, hi, options_.pen_order);
+    const auto groups = pens_together(batch_, tables_, lo, hi, options_.pen_order, lead);
     if (hi - lo >= TOURS_AT_ONCE_FROM && groups.size() > 1) {
       draw_groups_at_once(groups);
       return;

@@ -6,7 +6,8 @@
 //         a short order; the order of the runs, and so of the colours, stays
 //   pens  each pen's items of one plot (from one "^IN" to the next) are
 //         drawn together, one pen change per pen, in the order of first use
-//         or in the order given
+//         or in the order given (a drawing before the stream's first move
+//         stays first, and its pen with it)
 //
 // Nothing moves across a plot start or a line the optimiser does not know.
 // The output is the same every time for the same input and options.
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +42,8 @@ inline constexpr size_t TOURS_AT_ONCE_FROM = 100000;
 struct OptimiseOptions {
   OptimiseMode mode = OptimiseMode::runs;
   // pens: these pens first, in this order; the others after them in the
-  // order of first use.
+  // order of first use.  A drawing before the stream's first move cannot
+  // move: its pen goes before these.
   std::vector<int> pen_order;
   // What the optimiser may hold at once: the items it has read and what
   // ordering them needs.
@@ -89,7 +92,8 @@ class StreamOptimiser {
 
   void cut(int64_t next_line);
   void draw_batch();
-  void draw_stretch(size_t lo, size_t hi);
+  // lead (pens mode): this pen's items first.
+  void draw_stretch(size_t lo, size_t hi, std::optional<int16_t> lead);
   void draw_group(const std::vector<uint32_t>& group);
   void draw_groups_at_once(const std::vector<std::vector<uint32_t>>& groups);
   std::vector<ToOrder> to_order(const std::vector<uint32_t>& group);

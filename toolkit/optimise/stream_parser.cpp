@@ -252,7 +252,9 @@ void StreamParser::new_print(Batch& batch, std::string_view text, bool terminate
 
 void StreamParser::new_barrier(Batch& batch, std::string_view text, bool terminated) {
   anchor_ = static_cast<int64_t>(batch.items.size());
-  push_lines(batch, ItemKind::barrier, pen_exact_ ? 0 : item_flag::NEEDS_NO_MOVE, step_of(pen_), text, terminated);
+  // Not placed yet: from where the pen was found.
+  const uint8_t flags = pen_exact_ ? 0 : static_cast<uint8_t>(item_flag::NEEDS_NO_MOVE | item_flag::UNPLACED);
+  push_lines(batch, ItemKind::barrier, flags, step_of(pen_), text, terminated);
   batch.items.push_back(Item{});
   follow_motion();
   settle_bound(batch);

@@ -32,6 +32,7 @@ class DrawingWriter {
     for (int plot = 0; plot < shape_.plots; ++plot) {
       line("^IN");
       if (r_.chance(50)) line("B40");
+      if (plot == 0 && shape_.found_start) found_start();
       for (int i = 0; i < shape_.items; ++i) item();
       if (r_.chance(50)) line(r_.chance(50) ? "H" : "M0,0");
     }
@@ -88,6 +89,13 @@ class DrawingWriter {
     } else {
       line("");
     }
+  }
+
+  void found_start() {
+    if (r_.chance(75)) line("J" + std::to_string(r_.range(1, shape_.pens)));
+    const int lines = r_.range(1, 3);
+    for (int l = 0; l < lines; ++l) line("D" + point() + (r_.chance(50) ? "," + point() : ""));
+    bound_ = false;
   }
 
   void stroke() {

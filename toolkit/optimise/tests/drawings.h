@@ -19,6 +19,9 @@ struct DrawingShape {
   // commands, homing, prints and draws that go on from a print or an arc
   // across attribute lines.
   bool awkward = true;
+  // The first plot draws before anything places the pen (from where the pen
+  // was found), with a pen taken up first or with the pen found.
+  bool found_start = false;
 };
 
 // The same seed and shape always give the same stream.

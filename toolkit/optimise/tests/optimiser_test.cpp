@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "drawings.h"
 #include "marks.h"
@@ -99,10 +100,35 @@ TEST(Optimiser, RunsKeepTheOrderOfTheColoursPensPutEachPensItemsTogether) {
   EXPECT_EQ(optimised(in, given), lines({"^IN", "J2", "M0,10", "D10,10", "J1", "M10,0", "D0,0", "M0,20", "D10,20"}));
 }
 
+// Where the pen stands before the first move is not known, so a drawing
+// from there stays first; with pens together, the items of its pen follow it
+// (before the pens of an order given: nothing can go before that drawing).
+TEST(Optimiser, ADrawingFromWhereThePenWasFoundStaysFirstAndItsPenGoesOn) {
+  const std::string in = lines({"^IN", "J1", "D10,10", "J2", "M0,0", "D5,5", "J1", "M20,20", "D30,30"});
+  OptimiseOptions given = mode(OptimiseMode::pens);
+  given.pen_order = {2, 1};
+  const std::string together = lines({"^IN", "J1", "D10,10", "M20,20", "D30,30", "J2", "M5,5", "D0,0"});
+  const std::pair<OptimiseOptions, std::string> cases[] = {
+      {mode(OptimiseMode::runs), lines({"^IN", "J1", "D10,10", "J2", "M5,5", "D0,0", "J1", "M20,20", "D30,30"})},
+      {mode(OptimiseMode::pens), together},
+      {given, together},
+  };
+  for (const auto& [options, out] : cases) {
+    EXPECT_EQ(optimised(in, options), out);
+    EXPECT_TRUE(compare_drawings(in, out).same);
+  }
+  // The pen found, then a path of two lines and a dot of the found pen.
+  const std::string found = lines({"^IN", "D10,10", "D20,10", "J2", "M0,0", "D5,5", "^IN", "J1", "M7,7", "D7,7"});
+  for (OptimiseMode m : {OptimiseMode::runs, OptimiseMode::pens}) {
+    EXPECT_EQ(optimised(found, mode(m)), lines({"^IN", "D10,10", "D20,10", "J2", "M5,5", "D0,0", "^IN", "J1", "M7,7", "D7,7"}));
+  }
+}
+
 TEST(Optimiser, RandomDrawingsDrawTheSameInBothModes) {
-  for (uint64_t seed = 1; seed <= 150; ++seed) {
+  for (uint64_t seed = 1; seed <= 180; ++seed) {
     testing::DrawingShape shape;
     shape.plots = 1 + static_cast<int>(seed % 3);
+    shape.found_start = seed > 150;
     const std::string plain = testing::random_drawing(seed, shape);
     for (OptimiseMode m : {OptimiseMode::runs, OptimiseMode::pens}) {
       const std::string out = optimised(plain, mode(m));
@@ -131,15 +157,27 @@ std::vector<std::map<std::string, int>> pen_selections(std::string_view stream) 
   return plots;
 }
 
+// Also where the first plot draws before its first move: that drawing stays
+// first, and its pen's other items follow it.
 TEST(Optimiser, PensTogetherTakeEachPenOncePerPlot) {
-  for (uint64_t seed = 1; seed <= 40; ++seed) {
-    testing::DrawingShape shape;
-    shape.plots = 3;
-    shape.awkward = false;
-    const std::string plain = testing::random_drawing(seed, shape);
-    const std::string out = optimised(plain, mode(OptimiseMode::pens));
-    for (const auto& plot : pen_selections(out)) {
-      for (const auto& [pen, times] : plot) EXPECT_EQ(times, 1) << "seed " << seed << " " << pen;
+  for (const bool found_start : {false, true}) {
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+      testing::DrawingShape shape;
+      shape.plots = 3;
+      shape.awkward = false;
+      shape.found_start = found_start;
+      const std::string plain = testing::random_drawing(seed, shape);
+      for (const std::vector<int>& order : {std::vector<int>{}, {4, 3, 2, 1}}) {
+        OptimiseOptions options = mode(OptimiseMode::pens);
+        options.pen_order = order;
+        const std::string out = optimised(plain, options);
+        for (const auto& plot : pen_selections(out)) {
+          for (const auto& [pen, times] : plot) {
+            EXPECT_EQ(times, 1) << "seed " << seed << " " << pen << (found_start ? " found start" : "");
+          }
+        }
+        EXPECT_TRUE(compare_drawings(plain, out).same) << "seed " << seed;
+      }
     }
   }
 }

@@ -26,6 +26,7 @@ std::string describe(const Batch& batch) {
     if (item.has(item_flag::NEEDS_NO_MOVE)) out += " free";
     if (item.has(item_flag::PRINTS)) out += " prints";
     if (item.has(item_flag::HOME)) out += " home";
+    if (item.has(item_flag::UNPLACED)) out += " unplaced";
     if (item.kind == ItemKind::stroke) out += " " + std::to_string(item.size) + "p";
     if (item.kind == ItemKind::mark || item.kind == ItemKind::barrier) out += " " + std::to_string(item.size) + "b";
     out += ")";
@@ -52,7 +53,9 @@ TEST(StreamParser, CutsTheStreamIntoItems) {
       {lines({"C0,0,10,0,360"}), "mark(10,0>10,0 free 15b)"},
       {lines({"C0,0,10,0,45", "D5,5"}), "mark(10,0>5,5 free 20b)"},
       {lines({"C0,0,10,0,45", "J2", "D5,5"}), "barrier(10,0>5,5 free 24b) exit(5,5>5,5)"},
-      {lines({"D1,1", "D2,2", "M0,0", "D3,3"}), "barrier(0,0>2,2 free 12b) exit(2,2>2,2) stroke(0,0>3,3 2p)"},
+      {lines({"D1,1", "D2,2", "M0,0", "D3,3"}), "barrier(0,0>2,2 free unplaced 12b) exit(2,2>2,2) stroke(0,0>3,3 2p)"},
+      {lines({"J1", "D1,1", "J2", "M0,0", "D3,3"}), "barrier(0,0>1,1 free unplaced 6b) exit(1,1>1,1) stroke(0,0>3,3 2p)"},
+      {lines({"^IN", "D1,1", "^IN", "D2,2"}), "plot barrier(0,0>1,1 free unplaced 6b) exit(1,1>1,1) plot stroke(1,1>2,2 2p)"},
       {lines({"M0,0", "D1,1", "XYZ", "M4,4"}), "barrier(0,0>1,1 off free 17b) exit(1,1>1,1 off) park(4,4>4,4)"},
       {lines({"M7,7", "XYZ", "PA"}), "barrier(7,7>127,7 off 9b) exit(127,7>127,7 off)"},
       {lines({"M0,0", "D1,1", "H", "^IN", "M3,3", "D4,4", "M9,9"}),
