@@ -9,7 +9,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The name as one word of a shell command: as it is when every byte is one
-// that no shell treats specially, else in single quotes.
+// that no shell gives a meaning of its own, else in single quotes.
 std::string shell_word(const std::string& name) {
   constexpr std::string_view PLAIN = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-+.,/:@%=";
   if (!name.empty() && name.find_first_not_of(PLAIN) == std::string::npos && name[0] != '-') return name;

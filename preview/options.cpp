@@ -36,7 +36,7 @@ struct OptionUse {
 
 using Setter = bool (*)(OptionTarget& target, const OptionUse& use);
 
-struct OptionSpec {
+struct OptionEntry {
   std::string_view heading;     // the group in the help text that this option begins
   std::string_view short_name;  // "-W"
   std::string_view long_name;   // "--width"
@@ -75,7 +75,7 @@ std::optional<PictureFormat> format_named(std::string_view name) {
   return std::nullopt;
 }
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionEntry OPTIONS[] = {
     {"Output:", "-o", "--output", "", "FILE", "write the picture to FILE (\"-\": standard output, the default)",
      [](OptionTarget& t, const OptionUse& use) {
        t.options.output = std::string(use.value);
@@ -134,19 +134,19 @@ constexpr OptionSpec OPTIONS[] = {
      [](OptionTarget& t, const OptionUse&) { return switched_on(t.options.version); }},
 };
 
-const OptionSpec* find_option(std::string_view name) {
-  for (const OptionSpec& spec : OPTIONS) {
-    if (spec.named(name)) return &spec;
+const OptionEntry* find_option(std::string_view name) {
+  for (const OptionEntry& entry : OPTIONS) {
+    if (entry.named(name)) return &entry;
   }
   return nullptr;
 }
 
 // The option's names and its value as the help text shows them.
-std::string shown_names(const OptionSpec& spec) {
+std::string shown_names(const OptionEntry& entry) {
   std::string names = "  ";
-  names += spec.short_name.empty() ? "    " : std::string(spec.short_name) + (spec.long_name.empty() ? "" : ", ");
-  names += spec.long_name;
-  if (!spec.argument.empty()) names += " " + std::string(spec.argument);
+  names += entry.short_name.empty() ? "    " : std::string(entry.short_name) + (entry.long_name.empty() ? "" : ", ");
+  names += entry.long_name;
+  if (!entry.argument.empty()) names += " " + std::string(entry.argument);
   return names;
 }
 
@@ -202,15 +202,15 @@ bool take_option(std::string_view arg, ArgumentList& args, OptionTarget& target,
   std::string_view name;
   std::string_view attached;
   if (!split_option(arg, name, attached, error)) return false;
-  const OptionSpec* spec = find_option(name);
+  const OptionEntry* entry = find_option(name);
   // A flag with something attached ("--stats=x", "-hx") is no option.
-  if (spec == nullptr || (spec->argument.empty() && !attached.empty())) {
+  if (entry == nullptr || (entry->argument.empty() && !attached.empty())) {
     error = "unknown option \"" + std::string(arg) + "\"";
     return false;
   }
   std::string_view value;
-  if (!spec->argument.empty() && !args.value(name, attached, value, error)) return false;
-  return spec->set(target, OptionUse{name, value, error});
+  if (!entry->argument.empty() && !args.value(name, attached, value, error)) return false;
+  return entry->set(target, OptionUse{name, value, error});
 }
 
 // The input and the output named after the options, at most one each.
@@ -264,11 +264,11 @@ std::string_view format_name(PictureFormat format) {
 
 std::string usage_text() {
   std::string text(USAGE_HEAD);
-  for (const OptionSpec& spec : OPTIONS) {
-    if (!spec.heading.empty()) text += std::string(spec.heading) + "\n";
-    std::string line = shown_names(spec);
+  for (const OptionEntry& entry : OPTIONS) {
+    if (!entry.heading.empty()) text += std::string(entry.heading) + "\n";
+    std::string line = shown_names(entry);
     line.append(line.size() + 2 <= HELP_COLUMN ? HELP_COLUMN - line.size() : 2, ' ');
-    std::string_view help = spec.help;
+    std::string_view help = entry.help;
     for (size_t end; (end = help.find('\n')) != std::string_view::npos; help.remove_prefix(end + 1)) {
       text += line + std::string(help.substr(0, end)) + "\n";
       line.assign(HELP_COLUMN, ' ');

@@ -44,8 +44,8 @@ int ms_until(Clock::time_point t) {
 // The plotter's side of the terminal, in the forked process.
 class Plotter {
  public:
-  Plotter(int master, int control, int question, const PlotterSpec& spec)
-      : master_(master), control_(control), question_(question), spec_(spec) {}
+  Plotter(int master, int control, int question, const PlotterTraits& traits)
+      : master_(master), control_(control), question_(question), traits_(traits) {}
 
   void run();
   PlotterReport report;
@@ -70,7 +70,7 @@ class Plotter {
   int master_;
   int control_;
   int question_;  // told of the first question
-  PlotterSpec spec_;
+  PlotterTraits traits_;
   int64_t fill_ = 0;
   Clock::time_point last_drain_ = Clock::now();
   int64_t drain_carry_ = 0;  // rate × nanoseconds not yet a whole byte
@@ -86,7 +86,7 @@ void Plotter::drain() {
   const Clock::time_point now = Clock::now();
   const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - last_drain_).count();
   last_drain_ = now;
-  const int64_t units = ns * spec_.drain_rate + drain_carry_;
+  const int64_t units = ns * traits_.drain_rate + drain_carry_;
   const int64_t bytes = units / 1000000000;
   drain_carry_ = units % 1000000000;
   fill_ = fill_ > bytes ? fill_ - bytes : 0;
@@ -100,24 +100,24 @@ void Plotter::stream_byte(char c) {
   }
   report.received += c;
   drain();
-  if (fill_ < static_cast<int64_t>(spec_.buffer)) {
+  if (fill_ < static_cast<int64_t>(traits_.buffer)) {
     ++fill_;
   } else {
     ++report.overflow;
   }
-  if (spec_.xoff_at != 0 && !xoff_sent_ && report.holds < spec_.max_holds &&
-      fill_ >= static_cast<int64_t>(spec_.xoff_at)) {
+  if (traits_.xoff_at != 0 && !xoff_sent_ && report.holds < traits_.max_holds &&
+      fill_ >= static_cast<int64_t>(traits_.xoff_at)) {
     hold_due_ = true;
   }
 }
 
 void Plotter::answer() {
   if (++report.questions == 1) send_to(question_, 'q');
-  if (!spec_.answers) return;
+  if (!traits_.answers) return;
   drain();
-  const bool fixed = spec_.answer && report.questions >= spec_.answer_from;
+  const bool fixed = traits_.answer && report.questions >= traits_.answer_from;
   const std::string text =
-      spec_.before_answer + (fixed ? *spec_.answer : std::to_string(spec_.buffer - static_cast<size_t>(fill_))) + "\r";
+      traits_.before_answer + (fixed ? *traits_.answer : std::to_string(traits_.buffer - static_cast<size_t>(fill_))) + "\r";
   write_all(master_, text.data(), text.size());
 }
 
@@ -193,7 +193,7 @@ void Plotter::hold() {
   ::tcgetattr(master_, &report.held);
   if (report.holds++ == 0) report.received_at_hold = static_cast<int64_t>(report.received.size());
   const size_t before = report.received.size();
-  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(spec_.hold_ms);
+  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(traits_.hold_ms);
   while (!gone_) {
     const int wait = ms_until(until);
     pollfd p{master_, POLLIN, 0};
@@ -207,9 +207,9 @@ void Plotter::hold() {
 int Plotter::dc1_wait_ms() {
   if (!xoff_sent_) return -1;
   drain();
-  const int64_t over = fill_ - static_cast<int64_t>(spec_.xon_at);
+  const int64_t over = fill_ - static_cast<int64_t>(traits_.xon_at);
   if (over <= 0) return 0;
-  return spec_.drain_rate > 0 ? static_cast<int>(over * 1000 / spec_.drain_rate) + 1 : -1;
+  return traits_.drain_rate > 0 ? static_cast<int>(over * 1000 / traits_.drain_rate) + 1 : -1;
 }
 
 void Plotter::run() {
@@ -315,9 +315,9 @@ termios SimulatedPlotter::plain_line() {
   return t;
 }
 
-SimulatedPlotter::SimulatedPlotter(const PlotterSpec& spec) : SimulatedPlotter(spec, plain_line()) {}
+SimulatedPlotter::SimulatedPlotter(const PlotterTraits& traits) : SimulatedPlotter(traits, plain_line()) {}
 
-SimulatedPlotter::SimulatedPlotter(const PlotterSpec& spec, const termios& line) {
+SimulatedPlotter::SimulatedPlotter(const PlotterTraits& traits, const termios& line) {
   // The program must not inherit the terminal's other end, or its end
   // would not close the terminal.
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -326,10 +326,10 @@ SimulatedPlotter::SimulatedPlotter(const PlotterSpec& spec, const termios& line)
   // The settings of a terminal's far end are set and read through the
   // near one.
   ::tcsetattr(master_, TCSANOW, &line);
-  start(spec);
+  start(traits);
 }
 
-void SimulatedPlotter::start(const PlotterSpec& spec) {
+void SimulatedPlotter::start(const PlotterTraits& traits) {
   int report[2];
   int control[2];
   int question[2];
@@ -346,7 +346,7 @@ void SimulatedPlotter::start(const PlotterSpec& spec) {
     ::close(report[0]);
     ::close(control[1]);
     ::close(question[0]);
-    Plotter plotter(master_, control[0], question[1], spec);
+    Plotter plotter(master_, control[0], question[1], traits);
     plotter.run();
     put_report(report[1], plotter.report);
     ::_exit(0);

@@ -25,7 +25,7 @@
 
 namespace kmf2pl::test {
 
-struct PlotterSpec {
+struct PlotterTraits {
   size_t buffer = 1024;            // bytes the input buffer holds
   int64_t drain_rate = 400000;     // bytes per second drawn away
   bool answers = true;             // false: a plotter that never answers
@@ -62,8 +62,8 @@ class SimulatedPlotter {
  public:
   // Opens a pseudo-terminal with the line settings given (those stty would
   // have left) and starts the plotter on it.
-  SimulatedPlotter(const PlotterSpec& spec, const termios& line);
-  explicit SimulatedPlotter(const PlotterSpec& spec);
+  SimulatedPlotter(const PlotterTraits& traits, const termios& line);
+  explicit SimulatedPlotter(const PlotterTraits& traits);
   ~SimulatedPlotter();
   SimulatedPlotter(const SimulatedPlotter&) = delete;
   SimulatedPlotter& operator=(const SimulatedPlotter&) = delete;
@@ -83,7 +83,7 @@ class SimulatedPlotter {
   static termios plain_line();
 
  private:
-  void start(const PlotterSpec& spec);
+  void start(const PlotterTraits& traits);
 
   int master_ = -1;
   int report_fd_ = -1;

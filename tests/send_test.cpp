@@ -146,10 +146,10 @@ TEST(Send, OnAPlotterTheHandshakeAndTheStopWorkAsForAConversion) {
   const std::string full = read_file(stream);
   const std::vector<size_t> starts = test::line_starts(full);
 
-  test::PlotterSpec spec;
-  spec.buffer = 256;
+  test::PlotterTraits traits;
+  traits.buffer = 256;
   {
-    test::SimulatedPlotter plotter(spec);
+    test::SimulatedPlotter plotter(traits);
     test::ProgramRun program({"--send", stream, plotter.device(), "--handshake=query", "--handshake-timeout=60"});
     EXPECT_EQ(program.wait(), 0);
     EXPECT_EQ(program.err(), "");
@@ -160,8 +160,8 @@ TEST(Send, OnAPlotterTheHandshakeAndTheStopWorkAsForAConversion) {
 
   // Stopped: the line is completed and the pen raised; the stop line's
   // command goes on with --send.
-  spec.drain_rate = 2000;
-  test::SimulatedPlotter plotter(spec);
+  traits.drain_rate = 2000;
+  test::SimulatedPlotter plotter(traits);
   const std::vector<std::string> options{"--handshake=query", "--handshake-timeout=60"};
   std::vector<std::string> args{"--send", stream, plotter.device()};
   args.insert(args.end(), options.begin(), options.end());

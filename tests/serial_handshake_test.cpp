@@ -25,7 +25,7 @@ namespace {
 
 using test::BANNER;
 using test::PlotterReport;
-using test::PlotterSpec;
+using test::PlotterTraits;
 using test::ProgramRun;
 using test::SimulatedPlotter;
 using test::TempDir;
@@ -68,9 +68,9 @@ struct PlotRun {
 
 // The program plotting in to the simulated plotter, with these options
 // after the input and the device.
-PlotRun plot_on(const PlotterSpec& spec, const std::string& in, const std::vector<std::string>& options,
+PlotRun plot_on(const PlotterTraits& traits, const std::string& in, const std::vector<std::string>& options,
                 const termios& line = SimulatedPlotter::plain_line()) {
-  SimulatedPlotter plotter(spec, line);
+  SimulatedPlotter plotter(traits, line);
   const termios before = plotter.settings();
   std::vector<std::string> args{in, plotter.device()};
   args.insert(args.end(), options.begin(), options.end());
@@ -126,10 +126,10 @@ TEST(QueryHandshake, PlotsArriveWholeInOrderAndWithoutOverflowForBuffersOf256Byt
     const std::string stream = stream_to_file(dir, in);
     ASSERT_GE(stream.size(), 50000u);
     ASSERT_LE(stream.size(), 200000u);
-    PlotterSpec spec;
-    spec.buffer = c.buffer;
-    spec.before_answer = c.before_answer;
-    const PlotRun r = plot_on(spec, in, {"--handshake=query", "--handshake-timeout=60", test::cat("--block=", c.block)});
+    PlotterTraits traits;
+    traits.buffer = c.buffer;
+    traits.before_answer = c.before_answer;
+    const PlotRun r = plot_on(traits, in, {"--handshake=query", "--handshake-timeout=60", test::cat("--block=", c.block)});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, BANNER);
     EXPECT_EQ(r.plotter.fault, "");
@@ -147,11 +147,11 @@ TEST(QueryHandshake, WithoutAnyHandshakeTheSamePlotterOverflows) {
   TempDir dir;
   const std::string in = generated(dir, "fill", "0.003");
   const std::string stream = stream_to_file(dir, in);
-  PlotterSpec spec;
-  spec.buffer = 1024;
+  PlotterTraits traits;
+  traits.buffer = 1024;
   // Room for all of it only if the program took over a minute and a half.
-  spec.drain_rate = 1000;
-  const PlotRun r = plot_on(spec, in, {});
+  traits.drain_rate = 1000;
+  const PlotRun r = plot_on(traits, in, {});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, BANNER);
   EXPECT_TRUE(r.plotter.received == stream);
@@ -164,18 +164,18 @@ TEST(XonHandshake, ADc3HoldsBackEveryLineNotYetWrittenUntilTheDc1) {
   TempDir dir;
   const std::string in = generated(dir, "text", "0.006");
   const std::string stream = stream_to_file(dir, in);
-  PlotterSpec spec;
-  spec.buffer = 8192;
+  PlotterTraits traits;
+  traits.buffer = 8192;
   // Filled to the mark unless the program took ten seconds for the plot.
-  spec.drain_rate = 10000;
-  spec.xoff_at = 4096;
-  spec.xon_at = 1024;
-  spec.max_holds = 2;
-  spec.hold_ms = 300;
+  traits.drain_rate = 10000;
+  traits.xoff_at = 4096;
+  traits.xon_at = 1024;
+  traits.max_holds = 2;
+  traits.hold_ms = 300;
   termios line = SimulatedPlotter::plain_line();
   line.c_iflag &= ~static_cast<tcflag_t>(IXON);
   line.c_iflag |= IXANY;
-  const PlotRun r = plot_on(spec, in, {"--handshake=xon"}, line);
+  const PlotRun r = plot_on(traits, in, {"--handshake=xon"}, line);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, BANNER);
   EXPECT_EQ(r.plotter.fault, "");
@@ -199,7 +199,7 @@ TEST(XonHandshake, ADc3HoldsBackEveryLineNotYetWrittenUntilTheDc1) {
 
 // Whether this system's pseudo-terminals keep CRTSCTS once set.
 bool terminals_keep_rts_cts() {
-  SimulatedPlotter plotter(PlotterSpec{});
+  SimulatedPlotter plotter(PlotterTraits{});
   const int fd = ::open(plotter.device().c_str(), O_RDWR | O_NOCTTY);
   if (fd < 0) return false;
   termios t{};
@@ -215,7 +215,7 @@ TEST(HardwareHandshake, RtsCtsIsOnForTheRunAndOffAfterIt) {
   TempDir dir;
   const std::string in = generated(dir, "fill", "0.003");
   const std::string stream = stream_to_file(dir, in);
-  const PlotRun r = plot_on(PlotterSpec{}, in, {"--handshake=hardware"});
+  const PlotRun r = plot_on(PlotterTraits{}, in, {"--handshake=hardware"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, BANNER);
   EXPECT_TRUE(r.plotter.received == stream);
@@ -224,7 +224,7 @@ TEST(HardwareHandshake, RtsCtsIsOnForTheRunAndOffAfterIt) {
   EXPECT_TRUE(r.restored);
   // Without a handshake the line is as stty left it but for the output
   // post-processing, as ever.
-  const PlotRun plain = plot_on(PlotterSpec{}, in, {});
+  const PlotRun plain = plot_on(PlotterTraits{}, in, {});
   EXPECT_EQ(plain.status, 0);
   EXPECT_FALSE(plain.plotter.first.c_cflag & CRTSCTS);
   EXPECT_EQ(plain.plotter.first.c_lflag, SimulatedPlotter::plain_line().c_lflag);
@@ -253,14 +253,14 @@ TEST(QueryHandshake, APlotterThatStopsAnsweringEndsTheRunWithTheCountAndTheComma
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    PlotterSpec spec;
+    PlotterTraits traits;
     // A small room, so that blocks often end in a line.
-    spec.buffer = 37;
-    spec.answers = c.answers;
-    spec.answer = c.answer;
-    spec.answer_from = c.answer_from;
+    traits.buffer = 37;
+    traits.answers = c.answers;
+    traits.answer = c.answer;
+    traits.answer_from = c.answer_from;
     const std::vector<std::string> options{"--handshake=query", "--handshake-timeout=" + c.timeout};
-    const PlotRun r = plot_on(spec, in, options);
+    const PlotRun r = plot_on(traits, in, options);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.plotter.overflow, 0);
     // The whole lines that arrived are counted; one begun is cut off.
@@ -275,7 +275,7 @@ TEST(QueryHandshake, APlotterThatStopsAnsweringEndsTheRunWithTheCountAndTheComma
     // Going on from there on a plotter that answers: the rest of the
     // stream follows the preamble.
     const PlotRun rest =
-        plot_on(PlotterSpec{}, in, {"--handshake=query", "--handshake-timeout=60", test::cat("--resume=", lines)});
+        plot_on(PlotterTraits{}, in, {"--handshake=query", "--handshake-timeout=60", test::cat("--resume=", lines)});
     EXPECT_EQ(rest.status, 0) << rest.err;
     const std::string tail = stream.substr(starts[lines]);
     ASSERT_GE(rest.plotter.received.size(), tail.size());
@@ -294,9 +294,9 @@ struct StoppedRun {
   bool restored = false;
 };
 
-StoppedRun stop_at_first_question(const PlotterSpec& spec, const std::string& in,
+StoppedRun stop_at_first_question(const PlotterTraits& traits, const std::string& in,
                                   const std::vector<std::string>& options, const std::vector<int>& signals) {
-  SimulatedPlotter plotter(spec);
+  SimulatedPlotter plotter(traits);
   const termios before = plotter.settings();
   std::vector<std::string> args{in, plotter.device()};
   args.insert(args.end(), options.begin(), options.end());
@@ -320,7 +320,7 @@ TEST(QueryHandshake, AStopRequestWhileWaitingForTheAnswerEndsAfterTheLineAndASec
 
   // The plotter drains so slowly that the plot cannot end first: the line
   // being sent is completed, then the pen is raised.
-  PlotterSpec slow;
+  PlotterTraits slow;
   slow.buffer = 256;
   slow.drain_rate = 2000;
   const std::vector<std::string> options{"--handshake=query", "--handshake-timeout=60"};
@@ -339,7 +339,7 @@ TEST(QueryHandshake, AStopRequestWhileWaitingForTheAnswerEndsAfterTheLineAndASec
   // A plotter that never answers, and two requests that arrive together
   // (sent while the program is held): the wait is abandoned long before
   // the hour it would take, and nothing of the stream was sent.
-  PlotterSpec silent;
+  PlotterTraits silent;
   silent.answers = false;
   r = stop_at_first_question(silent, in, {"--handshake=query", "--handshake-timeout=3600"},
                              {SIGSTOP, SIGINT, SIGTERM, SIGCONT});

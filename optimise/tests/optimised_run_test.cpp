@@ -490,10 +490,10 @@ TEST(OptimisedRun, StoppedOnAPlotterItGoesOnWithTheSameOptions) {
   const std::string in = generated(dir, "fill", "0.003");
   const std::string full = converted(dir, in, {"--optimize=pens"});
   const std::vector<size_t> starts = test::line_starts(full);
-  test::PlotterSpec spec;
-  spec.buffer = 256;
-  spec.drain_rate = 2000;
-  test::SimulatedPlotter plotter(spec);
+  test::PlotterTraits traits;
+  traits.buffer = 256;
+  traits.drain_rate = 2000;
+  test::SimulatedPlotter plotter(traits);
   test::ProgramRun program(
       {in, plotter.device(), "--optimize=pens", "--handshake=query", "--handshake-timeout=60", "--quiet"});
   ASSERT_TRUE(plotter.wait_for_question());
