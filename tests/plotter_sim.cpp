@@ -434,4 +434,28 @@ int ProgramRun::wait() {
   return status;
 }
 
+bool same_line(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+StoppedRun stop_at_first_question(const PlotterTraits& traits, const std::vector<std::string>& before_device,
+                                  const std::vector<std::string>& after_device, const std::vector<int>& signals) {
+  SimulatedPlotter plotter(traits);
+  const termios before = plotter.settings();
+  std::vector<std::string> args = before_device;
+  args.push_back(plotter.device());
+  args.insert(args.end(), after_device.begin(), after_device.end());
+  ProgramRun program(args);
+  StoppedRun r;
+  r.device = plotter.device();
+  r.asked = plotter.wait_for_question();
+  for (int s : signals) program.signal(s);
+  r.status = program.wait();
+  r.err = program.err();
+  r.plotter = plotter.finish();
+  r.restored = same_line(plotter.settings(), before);
+  return r;
+}
+
 }  // namespace kmf2pl::test

@@ -114,4 +114,25 @@ class ProgramRun {
   std::string err_;
 };
 
+// Whether two sets of line settings agree in every flag and control
+// character, as a program that restores a line leaves it.
+bool same_line(const termios& a, const termios& b);
+
+// The program on a simulated plotter, stopped by signals once the plotter
+// has been asked for the first time.
+struct StoppedRun {
+  bool asked = false;  // the first question came (within a minute)
+  int status = -1;
+  std::string err;
+  std::string device;
+  PlotterReport plotter;
+  bool restored = false;  // the line's settings after the run are those before
+};
+
+// The arguments before_device and after_device go either side of the
+// plotter's device; the signals are sent in order once it has been asked
+// (or has waited a minute in vain).
+StoppedRun stop_at_first_question(const PlotterTraits& traits, const std::vector<std::string>& before_device,
+                                  const std::vector<std::string>& after_device, const std::vector<int>& signals);
+
 }  // namespace kmf2pl::test

@@ -161,24 +161,20 @@ TEST(Send, OnAPlotterTheHandshakeAndTheStopWorkAsForAConversion) {
   // Stopped: the line is completed and the pen raised; the stop line's
   // command goes on with --send.
   traits.drain_rate = 2000;
-  test::SimulatedPlotter plotter(traits);
   const std::vector<std::string> options{"--handshake=query", "--handshake-timeout=60"};
-  std::vector<std::string> args{"--send", stream, plotter.device()};
-  args.insert(args.end(), options.begin(), options.end());
-  test::ProgramRun program(args);
-  ASSERT_TRUE(plotter.wait_for_question());
-  program.signal(SIGINT);
-  EXPECT_EQ(program.wait(), 1);
-  const std::string got = plotter.finish().received;
+  const test::StoppedRun stopped = test::stop_at_first_question(traits, {"--send", stream}, options, {SIGINT});
+  ASSERT_TRUE(stopped.asked);
+  EXPECT_EQ(stopped.status, 1);
+  const std::string& got = stopped.plotter.received;
   ASSERT_GE(got.size(), 6u);
   EXPECT_EQ(got.substr(got.size() - 6), "R0,0\r\n");
   const int64_t lines = test::count_lines(got) - 1;
   EXPECT_TRUE(got.substr(0, got.size() - 6) == full.substr(0, starts[lines]));
-  EXPECT_EQ(program.err(), test::cat("kmf2pl: interrupted.\nkmf2pl: ", lines,
-                                     lines == 1 ? " command line sent" : " command lines sent", "; to go on: ",
-                                     KMF2PL_PROGRAM_NAME, " --send ", stream, " ", plotter.device(),
-                                     " --handshake=query --handshake-timeout=60 --resume=", lines, "\n"));
-  const test::StopLine stop = test::stop_line_of(program.err());
+  EXPECT_EQ(stopped.err, test::cat("kmf2pl: interrupted.\nkmf2pl: ", lines,
+                                   lines == 1 ? " command line sent" : " command lines sent", "; to go on: ",
+                                   KMF2PL_PROGRAM_NAME, " --send ", stream, " ", stopped.device,
+                                   " --handshake=query --handshake-timeout=60 --resume=", lines, "\n"));
+  const test::StopLine stop = test::stop_line_of(stopped.err);
   EXPECT_EQ(stop.lines, lines);
 
   // The rest, into a file: the two parts are the whole stream.

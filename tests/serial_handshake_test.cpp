@@ -28,6 +28,8 @@ using test::PlotterReport;
 using test::PlotterTraits;
 using test::ProgramRun;
 using test::SimulatedPlotter;
+using test::StoppedRun;
+using test::stop_at_first_question;
 using test::TempDir;
 
 constexpr std::string_view INTERRUPTED = "KMF2LP : Interrupted.\n";
@@ -53,11 +55,6 @@ std::string stream_to_file(const TempDir& dir, const std::string& in, const std:
   return test::read_file(out);
 }
 
-bool same_line(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
 struct PlotRun {
   int status = -1;
   std::string err;
@@ -80,7 +77,7 @@ PlotRun plot_on(const PlotterTraits& traits, const std::string& in, const std::v
   r.err = program.err();
   r.device = plotter.device();
   r.plotter = plotter.finish();
-  r.restored = same_line(plotter.settings(), before);
+  r.restored = test::same_line(plotter.settings(), before);
   return r;
 }
 
@@ -284,34 +281,6 @@ TEST(QueryHandshake, APlotterThatStopsAnsweringEndsTheRunWithTheCountAndTheComma
   }
 }
 
-// The program on the simulated plotter, stopped by signals once the
-// plotter has been asked for the first time.
-struct StoppedRun {
-  int status = -1;
-  std::string err;
-  std::string device;
-  PlotterReport plotter;
-  bool restored = false;
-};
-
-StoppedRun stop_at_first_question(const PlotterTraits& traits, const std::string& in,
-                                  const std::vector<std::string>& options, const std::vector<int>& signals) {
-  SimulatedPlotter plotter(traits);
-  const termios before = plotter.settings();
-  std::vector<std::string> args{in, plotter.device()};
-  args.insert(args.end(), options.begin(), options.end());
-  ProgramRun program(args);
-  StoppedRun r;
-  r.device = plotter.device();
-  EXPECT_TRUE(plotter.wait_for_question());
-  for (int s : signals) program.signal(s);
-  r.status = program.wait();
-  r.err = program.err();
-  r.plotter = plotter.finish();
-  r.restored = same_line(plotter.settings(), before);
-  return r;
-}
-
 TEST(QueryHandshake, AStopRequestWhileWaitingForTheAnswerEndsAfterTheLineAndASecondAbandonsTheWait) {
   TempDir dir;
   const std::string in = generated(dir, "fill", "0.003");
@@ -324,7 +293,8 @@ TEST(QueryHandshake, AStopRequestWhileWaitingForTheAnswerEndsAfterTheLineAndASec
   slow.buffer = 256;
   slow.drain_rate = 2000;
   const std::vector<std::string> options{"--handshake=query", "--handshake-timeout=60"};
-  StoppedRun r = stop_at_first_question(slow, in, options, {SIGINT});
+  StoppedRun r = stop_at_first_question(slow, {in}, options, {SIGINT});
+  EXPECT_TRUE(r.asked);
   EXPECT_EQ(r.status, 1);
   const std::string& got = r.plotter.received;
   ASSERT_GE(got.size(), LIFT.size());
@@ -341,8 +311,9 @@ TEST(QueryHandshake, AStopRequestWhileWaitingForTheAnswerEndsAfterTheLineAndASec
   // the hour it would take, and nothing of the stream was sent.
   PlotterTraits silent;
   silent.answers = false;
-  r = stop_at_first_question(silent, in, {"--handshake=query", "--handshake-timeout=3600"},
+  r = stop_at_first_question(silent, {in}, {"--handshake=query", "--handshake-timeout=3600"},
                              {SIGSTOP, SIGINT, SIGTERM, SIGCONT});
+  EXPECT_TRUE(r.asked);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.plotter.received, "");
   EXPECT_EQ(r.err, test::cat(BANNER, INTERRUPTED,
@@ -351,7 +322,8 @@ TEST(QueryHandshake, AStopRequestWhileWaitingForTheAnswerEndsAfterTheLineAndASec
 
   // One request and a plotter that never answers: the wait for the line
   // being sent ends with the timeout.
-  r = stop_at_first_question(silent, in, {"--handshake=query", "--handshake-timeout=0.2"}, {SIGINT});
+  r = stop_at_first_question(silent, {in}, {"--handshake=query", "--handshake-timeout=0.2"}, {SIGINT});
+  EXPECT_TRUE(r.asked);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, test::cat(BANNER, INTERRUPTED, "kmf2pl: --handshake=query: the plotter on ", r.device,
                              " did not answer ESC . B within 0.2 s\n",
