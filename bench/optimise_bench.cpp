@@ -49,9 +49,9 @@ struct Settings {
   double mixed_mb = 100;
   double slice_mb = 10;
   bool full = true;
-  uint32_t work = dxygl::TourOptions{}.work_per_item;
+  uint32_t work = dxygl::optimise::TourOptions{}.work_per_item;
   std::string time_file;  // --time: only this stream, in one mode
-  dxygl::OptimiseMode mode = dxygl::OptimiseMode::runs;
+  dxygl::optimise::OptimiseMode mode = dxygl::optimise::OptimiseMode::runs;
   bool improve = true;
   std::string write_file;  // --write: where --time puts the optimised stream
   unsigned threads = 0;    // --threads: OptimiseOptions::threads
@@ -249,15 +249,15 @@ void row(const std::string& name, const bench::PlotFigures& f, size_t bytes, dou
 
 struct Variant {
   const char* name;
-  dxygl::OptimiseMode mode;
+  dxygl::optimise::OptimiseMode mode;
   bool improve;
 };
 
 constexpr Variant VARIANTS[] = {
-    {"greedy, runs of one pen", dxygl::OptimiseMode::runs, false},
-    {"optimised, runs of one pen", dxygl::OptimiseMode::runs, true},
-    {"greedy, pens together", dxygl::OptimiseMode::pens, false},
-    {"optimised, pens together", dxygl::OptimiseMode::pens, true},
+    {"greedy, runs of one pen", dxygl::optimise::OptimiseMode::runs, false},
+    {"optimised, runs of one pen", dxygl::optimise::OptimiseMode::runs, true},
+    {"greedy, pens together", dxygl::optimise::OptimiseMode::pens, false},
+    {"optimised, pens together", dxygl::optimise::OptimiseMode::pens, true},
 };
 
 // One optimisation, timed by the wall clock and the process's CPU time.
@@ -265,14 +265,14 @@ struct Timed {
   bool ok = false;
   std::string out;
   std::string error;
-  dxygl::Savings savings;
+  dxygl::optimise::Savings savings;
   double seconds = 0;
   double cpu = 0;
   double read_seconds = 0;  // of seconds: until the stream was read (feed)
 };
 
-Timed timed_optimise(std::string_view plain, const Settings& s, dxygl::OptimiseMode mode, bool improve) {
-  dxygl::OptimiseOptions options;
+Timed timed_optimise(std::string_view plain, const Settings& s, dxygl::optimise::OptimiseMode mode, bool improve) {
+  dxygl::optimise::OptimiseOptions options;
   options.mode = mode;
   options.tour.improve = improve;
   options.tour.work_per_item = s.work;
@@ -281,8 +281,8 @@ Timed timed_optimise(std::string_view plain, const Settings& s, dxygl::OptimiseM
   Timed t;
   const auto start = std::chrono::steady_clock::now();
   const std::clock_t cpu_start = std::clock();
-  dxygl::StringSink sink(t.out);
-  dxygl::StreamOptimiser optimiser(options, sink);
+  dxygl::optimise::StringSink sink(t.out);
+  dxygl::optimise::StreamOptimiser optimiser(options, sink);
   t.ok = optimiser.feed(plain);
   t.read_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   t.ok = t.ok && optimiser.finish();
@@ -306,7 +306,7 @@ void report(const std::string& title, const std::string& plain, const Settings& 
   }
   for (const Variant& v : VARIANTS) {
     const Timed t = timed_optimise(plain, s, v.mode, v.improve);
-    const dxygl::Savings& savings = t.savings;
+    const dxygl::optimise::Savings& savings = t.savings;
     const std::string& out = t.out;
     const double seconds = t.seconds;
     const double cpu = t.cpu;
@@ -316,15 +316,15 @@ void report(const std::string& title, const std::string& plain, const Settings& 
     }
     if (full) {
       if (&v == VARIANTS) {
-        std::cout << "| plain | " << fixed(savings.before.up_steps * dxygl::MM_PER_STEP, 0) << " | "
+        std::cout << "| plain | " << fixed(savings.before.up_steps * dxygl::optimise::MM_PER_STEP, 0) << " | "
                   << savings.before.pen_changes << " | " << savings.before.bytes << " | | |\n";
       }
-      std::cout << "| " << v.name << " | " << fixed(savings.after.up_steps * dxygl::MM_PER_STEP, 0) << " | "
+      std::cout << "| " << v.name << " | " << fixed(savings.after.up_steps * dxygl::optimise::MM_PER_STEP, 0) << " | "
                 << savings.after.pen_changes << " | " << savings.after.bytes << " | " << fixed(seconds, 1) << " | "
                 << fixed(cpu, 1) << " |\n";
       continue;
     }
-    const dxygl::DrawingComparison c = dxygl::compare_drawings(plain, out);
+    const dxygl::optimise::DrawingComparison c = dxygl::optimise::compare_drawings(plain, out);
     const std::string verdict = c.same ? "the same (" + std::to_string(c.marks) + " marks)" : "DIFFERS";
     if (!c.same) std::cerr << title << ", " << v.name << ":\n" << c.report;
     row(v.name, bench::plot_figures(out, FIRST_HOLDER), out.size(), seconds, verdict);
@@ -348,7 +348,7 @@ bool parse_arguments(int argc, char** argv, Settings& s) {
     } else if (a.starts_with("--time=")) {
       s.time_file = std::string(value("--time="));
     } else if (a == "--mode=runs" || a == "--mode=pens") {
-      s.mode = a == "--mode=runs" ? dxygl::OptimiseMode::runs : dxygl::OptimiseMode::pens;
+      s.mode = a == "--mode=runs" ? dxygl::optimise::OptimiseMode::runs : dxygl::optimise::OptimiseMode::pens;
     } else if (a.starts_with("--threads=")) {
       s.threads = static_cast<unsigned>(std::atol(std::string(value("--threads=")).c_str()));
     } else if (a.starts_with("--write=")) {
@@ -379,13 +379,13 @@ int time_one(const Settings& s) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::cout << (s.mode == dxygl::OptimiseMode::pens ? "pens" : "runs") << (s.improve ? "" : ", greedy") << ": "
+  std::cout << (s.mode == dxygl::optimise::OptimiseMode::pens ? "pens" : "runs") << (s.improve ? "" : ", greedy") << ": "
             << fixed(t.seconds, 2) << " s (read in " << fixed(t.read_seconds, 2) << " s), CPU " << fixed(t.cpu, 2)
             << " s, peak RSS "
             << fixed(static_cast<double>(usage.ru_maxrss) / 1024, 0) << " MiB (the stream read "
             << fixed(static_cast<double>(plain.size()) / (1 << 20), 0) << " MiB, written "
             << fixed(static_cast<double>(t.out.size()) / (1 << 20), 0) << " MiB)\n"
-            << dxygl::describe_savings(t.savings) << '\n';
+            << dxygl::optimise::describe_savings(t.savings) << '\n';
   if (!s.write_file.empty() && !(std::ofstream(s.write_file, std::ios::binary) << t.out)) {
     std::cerr << "optimise_bench: cannot write " << s.write_file << '\n';
     return 1;

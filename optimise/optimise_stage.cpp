@@ -53,9 +53,9 @@ class MeasuredStream {
     thread_.join();
   }
   // After end().
-  dxygl::StreamFigures figures() const {
+  dxygl::optimise::StreamFigures figures() const {
     const check::PlotFigures f = model_.figures();
-    dxygl::StreamFigures figures;
+    dxygl::optimise::StreamFigures figures;
     figures.lines = f.commands;
     figures.bytes = bytes_;
     figures.pen_changes = f.pen_changes;
@@ -103,7 +103,7 @@ class MeasuredStream {
 };
 
 // What the optimiser writes goes to the run's output and is measured.
-class MeasuredOutput : public dxygl::ByteSink {
+class MeasuredOutput : public dxygl::optimise::ByteSink {
  public:
   MeasuredOutput(ByteOutput& out, int32_t first_holder) : measured(first_holder), out_(out) {}
   void write(std::string_view bytes) override {
@@ -116,9 +116,9 @@ class MeasuredOutput : public dxygl::ByteSink {
   ByteOutput& out_;
 };
 
-dxygl::OptimiseOptions options_for(const OptimiseSettings& settings) {
-  dxygl::OptimiseOptions options;
-  options.mode = settings.mode == OptimiseMode::pens ? dxygl::OptimiseMode::pens : dxygl::OptimiseMode::runs;
+dxygl::optimise::OptimiseOptions options_for(const OptimiseSettings& settings) {
+  dxygl::optimise::OptimiseOptions options;
+  options.mode = settings.mode == OptimiseMode::pens ? dxygl::optimise::OptimiseMode::pens : dxygl::optimise::OptimiseMode::runs;
   options.pen_order = settings.pen_order;
   if (settings.memory_budget) options.memory_budget = *settings.memory_budget;
   options.budget_option = "--optimize-memory";
@@ -142,7 +142,7 @@ class OptimiseStage : public StreamRewriter {
   }
   const std::string& error() const override { return failure_.empty() ? optimiser_.error() : failure_; }
   std::string savings() const override {
-    return dxygl::describe_savings(dxygl::Savings{before_.figures(), out_.measured.figures()});
+    return dxygl::optimise::describe_savings(dxygl::optimise::Savings{before_.figures(), out_.measured.figures()});
   }
 
  private:
@@ -163,7 +163,7 @@ class OptimiseStage : public StreamRewriter {
       "the optimiser ran out of memory: a smaller --optimize-memory refuses such a plot before it is read whole";
   MeasuredStream before_;
   MeasuredOutput out_;
-  dxygl::StreamOptimiser optimiser_;
+  dxygl::optimise::StreamOptimiser optimiser_;
   std::string failure_;
 };
 

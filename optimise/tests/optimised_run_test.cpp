@@ -493,22 +493,20 @@ TEST(OptimisedRun, StoppedOnAPlotterItGoesOnWithTheSameOptions) {
   test::PlotterTraits traits;
   traits.buffer = 256;
   traits.drain_rate = 2000;
-  test::SimulatedPlotter plotter(traits);
-  test::ProgramRun program(
-      {in, plotter.device(), "--optimize=pens", "--handshake=query", "--handshake-timeout=60", "--quiet"});
-  ASSERT_TRUE(plotter.wait_for_question());
-  program.signal(SIGINT);
-  EXPECT_EQ(program.wait(), 1);
-  const std::string got = plotter.finish().received;
+  const test::StoppedRun stopped = test::stop_at_first_question(
+      traits, {in}, {"--optimize=pens", "--handshake=query", "--handshake-timeout=60", "--quiet"}, {SIGINT});
+  ASSERT_TRUE(stopped.asked);
+  EXPECT_EQ(stopped.status, 1);
+  const std::string& got = stopped.plotter.received;
   ASSERT_GE(got.size(), 6u);
   EXPECT_EQ(got.substr(got.size() - 6), "R0,0\r\n");
   const int64_t lines = test::count_lines(got) - 1;
   EXPECT_TRUE(got.substr(0, got.size() - 6) == full.substr(0, starts[static_cast<size_t>(lines)]));
-  EXPECT_EQ(program.err(), test::cat("kmf2pl: interrupted.\nkmf2pl: ", lines,
-                                     lines == 1 ? " command line sent" : " command lines sent", "; to go on: ",
-                                     KMF2PL_PROGRAM_NAME, " ", in, " ", plotter.device(),
-                                     " --optimize=pens --handshake=query --handshake-timeout=60 --resume=", lines,
-                                     "\n"));
+  EXPECT_EQ(stopped.err, test::cat("kmf2pl: interrupted.\nkmf2pl: ", lines,
+                                   lines == 1 ? " command line sent" : " command lines sent", "; to go on: ",
+                                   KMF2PL_PROGRAM_NAME, " ", in, " ", stopped.device,
+                                   " --optimize=pens --handshake=query --handshake-timeout=60 --resume=", lines,
+                                   "\n"));
   // The rest, into a file: the two parts are the whole optimised stream.
   const std::string rest = converted(dir, in, {"--optimize=pens", test::cat("--resume=", lines)});
   const std::string tail = full.substr(starts[static_cast<size_t>(lines)]);

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace dxygl {
+namespace dxygl::optimise {
 namespace {
 
 constexpr int32_t NUMBER_MIN = -32768;
@@ -160,4 +160,4 @@ void read_command_line(std::string_view line, CommandLine& command) {
   }
 }
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dxygl {
+namespace dxygl::optimise {
 
 enum class LineKind : uint8_t {
   empty,          // CR LF alone
@@ -75,4 +75,4 @@ bool for_each_printed_char(std::string_view text, Visit&& visit) {
   return !kanji;
 }
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

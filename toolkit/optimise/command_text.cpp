@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace dxygl {
+namespace dxygl::optimise {
 
 void append_number(std::string& out, int64_t value) {
   char digits[24];
@@ -34,4 +34,4 @@ void append_draw_lines(std::string& out, const StepPoint* points, size_t count) 
   }
 }
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

@@ -8,7 +8,7 @@
 
 #include "model.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 
 inline constexpr std::string_view LINE_END = "\r\n";
 // Points on one D line that the optimiser writes; the converter's own lines
@@ -28,4 +28,4 @@ inline void append_line(std::string& out, std::string_view text, bool terminated
   if (terminated) out += LINE_END;
 }
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

@@ -4,7 +4,7 @@
 
 #include "command_text.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 namespace {
 
 // Lines are handed to the sink in blocks of about this size.
@@ -174,4 +174,4 @@ void Emitter::keep(const Batch& batch, const Item& item) {
   hand_over_if_large();
 }
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

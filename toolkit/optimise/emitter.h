@@ -12,7 +12,7 @@
 
 #include "model.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 
 // Where the lines go.
 class ByteSink {
@@ -72,4 +72,4 @@ class Emitter {
   size_t open_points_ = 0;   // points on the D line not yet ended
 };
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-namespace dxygl {
+namespace dxygl::optimise {
 namespace {
 
 // One zero, whatever its sign.
@@ -187,4 +187,4 @@ DrawingComparison compare_drawings(std::string_view first, std::string_view seco
   return result;
 }
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

@@ -17,7 +17,7 @@
 
 #include "pen_plotter.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 
 enum class MarkKind : uint8_t { segment, circle, character, unknown_line };
 
@@ -91,4 +91,4 @@ struct DrawingComparison {
 // to another), so that only one plot's marks are held at a time.
 DrawingComparison compare_drawings(std::string_view first, std::string_view second);
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace dxygl {
+namespace dxygl::optimise {
 namespace {
 
 double distance(PenPoint a, PenPoint b) {
@@ -163,4 +163,4 @@ std::string describe_savings(const Savings& s, const PlotterSpeeds& speeds) {
   return text;
 }
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

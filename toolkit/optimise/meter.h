@@ -12,7 +12,7 @@
 
 #include "pen_plotter.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 
 struct StreamFigures {
   int64_t lines = 0;
@@ -103,4 +103,4 @@ struct Savings {
 // bytes 12620 -> 9841, estimated time 0:03:12 -> 0:02:31".
 std::string describe_savings(const Savings& savings, const PlotterSpeeds& speeds = {});
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

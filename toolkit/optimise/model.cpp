@@ -2,7 +2,7 @@
 
 #include <bit>
 
-namespace dxygl {
+namespace dxygl::optimise {
 
 DecimalTable::DecimalTable(double initial, std::string_view initial_text) { id(initial, initial_text); }
 
@@ -57,4 +57,4 @@ size_t Batch::held_bytes() const {
   return items.capacity() * sizeof(Item) + points.capacity() * sizeof(StepPoint) + bytes.capacity();
 }
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

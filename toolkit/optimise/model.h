@@ -30,7 +30,7 @@
 
 #include "pen_motion.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 
 // A point in whole plotter steps, as M and D give them.
 struct StepPoint {
@@ -149,4 +149,4 @@ struct Batch {
   size_t held_bytes() const;
 };
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

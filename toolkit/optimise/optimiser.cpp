@@ -12,7 +12,7 @@
 #include <sched.h>
 #endif
 
-namespace dxygl {
+namespace dxygl::optimise {
 namespace {
 
 // Offsets into a batch are 32-bit: a batch stops well short of that.
@@ -311,4 +311,4 @@ bool optimise_stream(std::string_view stream, const OptimiseOptions& options, st
   return ok;
 }
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

@@ -26,7 +26,7 @@
 #include "stream_parser.h"
 #include "tour.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 
 enum class OptimiseMode : uint8_t { runs, pens };
 
@@ -126,4 +126,4 @@ bool optimise_stream(std::string_view stream, const OptimiseOptions& options, st
 // line bytes.
 uint64_t batch_memory(uint64_t items, uint64_t points, uint64_t line_bytes);
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

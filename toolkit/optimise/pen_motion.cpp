@@ -4,23 +4,12 @@
 #include <cmath>
 #include <numbers>
 
-namespace dxygl {
+#include "model/arc_chords.h"
+
+namespace dxygl::optimise {
 namespace {
 
 constexpr double FULL_TURN_DEGREES = 360;
-
-// Cosine and sine of an angle in degrees, exact on the quarter turns so that
-// a whole circle closes on its first point.
-void unit_vector(double degrees, double& c, double& s) {
-  const double turn = std::fmod(degrees, FULL_TURN_DEGREES);
-  if (turn == 0) { c = 1; s = 0; return; }
-  if (turn == 90 || turn == -270) { c = 0; s = 1; return; }
-  if (turn == 180 || turn == -180) { c = -1; s = 0; return; }
-  if (turn == 270 || turn == -90) { c = 0; s = -1; return; }
-  const double radians = degrees * std::numbers::pi / 180;
-  c = std::cos(radians);
-  s = std::sin(radians);
-}
 
 }  // namespace
 
@@ -63,4 +52,4 @@ PenPoint TextFrame::next_cell(PenPoint origin) const {
   return {origin.x + su * along_x - v * along_y, origin.y + su * along_y + v * along_x};
 }
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

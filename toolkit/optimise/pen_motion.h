@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace dxygl {
+namespace dxygl::optimise {
 
 inline constexpr double MM_PER_STEP = 0.025;
 // What "^IN" restores (and what holds before the first one).
@@ -58,4 +58,4 @@ struct TextFrame {
 // Quarter turns as the plotter counts them, 0 to 3.
 int32_t quarter_turns(int32_t direction);
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

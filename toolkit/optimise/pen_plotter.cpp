@@ -1,6 +1,6 @@
 #include "pen_plotter.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 
 void PenPlotter::travel_to(PenPoint p) {
   pen_down_ = false;
@@ -99,4 +99,4 @@ void PenPlotter::command(const CommandLine& c, std::string_view text) {
   }
 }
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

@@ -10,7 +10,7 @@
 #include "model.h"
 #include "pen_motion.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 
 struct InkStyle {
   int16_t pen = PEN_AS_FOUND;
@@ -81,4 +81,4 @@ void for_each_line(std::string_view stream, Line&& line) {
   }
 }
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace dxygl {
+namespace dxygl::optimise {
 namespace {
 
 // The smallest whole c with c * c >= v.
@@ -254,4 +254,4 @@ size_t PointGrid::nearest_few(StepPoint p, uint64_t limit, Entry* found, size_t 
   return have;
 }
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

@@ -14,7 +14,7 @@
 
 #include "model.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 
 class PointGrid {
  public:
@@ -111,4 +111,4 @@ class PointGrid {
   uint32_t live_ = 0;
 };
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

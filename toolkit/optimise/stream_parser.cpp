@@ -4,7 +4,7 @@
 
 #include "command_text.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 namespace {
 
 // Rounding for the travel stays clear of overflow within this.
@@ -362,4 +362,4 @@ void StreamParser::settle_bound(Batch& batch) {
   park_ = Park::none;
 }
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

@@ -14,7 +14,7 @@
 #include "command_line.h"
 #include "model.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 
 class StreamParser {
  public:
@@ -75,4 +75,4 @@ class StreamParser {
   std::string since_anchor_;
 };
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

@@ -9,7 +9,7 @@
 
 #include "point_grid.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 namespace {
 
 // Near end points each move looks at: each end point's nearest of other
@@ -591,4 +591,4 @@ size_t tour_bytes_per_item() {
   return throughout + grid + std::max(look_grids, neighbours) + sizeof(ToOrder);
 }
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

@@ -11,7 +11,7 @@
 
 #include "model.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 
 struct Visit {
   uint32_t item = 0;      // index into the batch's items
@@ -56,4 +56,4 @@ std::vector<Visit> order_items(const std::vector<Item>& items, const std::vector
 // Bytes the ordering holds per item, for the memory budget.
 size_t tour_bytes_per_item();
 
-}  // namespace dxygl
+}  // namespace dxygl::optimise

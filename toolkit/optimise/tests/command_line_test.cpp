@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace dxygl {
+namespace dxygl::optimise {
 namespace {
 
 struct LineCase {
@@ -83,4 +83,4 @@ TEST(CommandLine, PrintedCharactersAndKanji) {
 }
 
 }  // namespace
-}  // namespace dxygl
+}  // namespace dxygl::optimise

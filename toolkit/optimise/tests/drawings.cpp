@@ -4,7 +4,7 @@
 
 #include "pen_plotter.h"
 
-namespace dxygl::testing {
+namespace dxygl::optimise::testing {
 namespace {
 
 // splitmix64: small, and the same on every platform.
@@ -226,4 +226,4 @@ std::string lines(std::initializer_list<std::string_view> list) {
   return out;
 }
 
-}  // namespace dxygl::testing
+}  // namespace dxygl::optimise::testing

@@ -8,7 +8,7 @@
 
 #include "optimiser.h"
 
-namespace dxygl::testing {
+namespace dxygl::optimise::testing {
 
 struct DrawingShape {
   int plots = 1;
@@ -38,4 +38,4 @@ std::string pen_lines(std::string_view stream);
 // Lines joined with CR LF, each ending in one.
 std::string lines(std::initializer_list<std::string_view> list);
 
-}  // namespace dxygl::testing
+}  // namespace dxygl::optimise::testing

@@ -7,7 +7,7 @@
 
 #include "drawings.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 namespace {
 
 using testing::lines;
@@ -82,4 +82,4 @@ TEST(DrawingCheck, TalliesMarksFromAnySource) {
 }
 
 }  // namespace
-}  // namespace dxygl
+}  // namespace dxygl::optimise

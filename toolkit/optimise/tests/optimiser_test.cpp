@@ -15,7 +15,7 @@
 #include "drawings.h"
 #include "marks.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 namespace {
 
 using testing::lines;
@@ -142,9 +142,9 @@ TEST(Optimiser, RandomDrawingsDrawTheSameInBothModes) {
 }
 
 }  // namespace
-}  // namespace dxygl
+}  // namespace dxygl::optimise
 
-namespace dxygl {
+namespace dxygl::optimise {
 namespace {
 
 // The pens each plot draws with, and how often each is taken up.
@@ -258,9 +258,9 @@ TEST(Optimiser, RefusesAPlotBeyondTheBudgetBeforeWritingIt) {
 }
 
 }  // namespace
-}  // namespace dxygl
+}  // namespace dxygl::optimise
 
-namespace dxygl {
+namespace dxygl::optimise {
 namespace {
 
 // The converter's stream of the demo sheet.
@@ -295,9 +295,9 @@ TEST(Optimiser, TheDemoSheetDrawsTheSameInFewerPenChanges) {
 }
 
 }  // namespace
-}  // namespace dxygl
+}  // namespace dxygl::optimise
 
-namespace dxygl {
+namespace dxygl::optimise {
 namespace {
 
 // Lines of commands, near-commands and bytes of every kind: nothing may
@@ -336,4 +336,4 @@ TEST(Optimiser, GarbledStreamsComeOutDrawingTheSame) {
 }
 
 }  // namespace
-}  // namespace dxygl
+}  // namespace dxygl::optimise

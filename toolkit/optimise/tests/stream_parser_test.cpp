@@ -5,7 +5,7 @@
 #include "drawings.h"
 #include "pen_plotter.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 namespace {
 
 using testing::lines;
@@ -67,4 +67,4 @@ TEST(StreamParser, CutsTheStreamIntoItems) {
 }
 
 }  // namespace
-}  // namespace dxygl
+}  // namespace dxygl::optimise

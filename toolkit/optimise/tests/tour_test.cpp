@@ -7,7 +7,7 @@
 
 #include "point_grid.h"
 
-namespace dxygl {
+namespace dxygl::optimise {
 namespace {
 
 TEST(Travel, IsTheWholePartOfSixteenTimesTheDistance) {
@@ -169,4 +169,4 @@ TEST(Tour, TheImprovementShortensTheGreedyTourAndIsRepeatable) {
 }
 
 }  // namespace
-}  // namespace dxygl
+}  // namespace dxygl::optimise
