@@ -379,7 +379,8 @@ int time_one(const Settings& s) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::cout << (s.mode == dxygl::optimise::OptimiseMode::pens ? "pens" : "runs") << (s.improve ? "" : ", greedy") << ": "
+  const bool pens = s.mode == dxygl::optimise::OptimiseMode::pens;
+  std::cout << (pens ? "pens" : "runs") << (s.improve ? "" : ", greedy") << ": "
             << fixed(t.seconds, 2) << " s (read in " << fixed(t.read_seconds, 2) << " s), CPU " << fixed(t.cpu, 2)
             << " s, peak RSS "
             << fixed(static_cast<double>(usage.ru_maxrss) / 1024, 0) << " MiB (the stream read "

@@ -117,11 +117,14 @@ class MeasuredOutput : public dxygl::optimise::ByteSink {
 };
 
 dxygl::optimise::OptimiseOptions options_for(const OptimiseSettings& settings) {
-  dxygl::optimise::OptimiseOptions options;
-  options.mode = settings.mode == OptimiseMode::pens ? dxygl::optimise::OptimiseMode::pens : dxygl::optimise::OptimiseMode::runs;
+  namespace opt = dxygl::optimise;
+  opt::OptimiseOptions options;
+  options.mode = settings.mode == OptimiseMode::pens ? opt::OptimiseMode::pens : opt::OptimiseMode::runs;
   options.pen_order = settings.pen_order;
   if (settings.memory_budget) options.memory_budget = *settings.memory_budget;
   options.budget_option = "--optimize-memory";
+  // The savings line's figures come from the toolkit's plotter model.
+  options.measure = false;
   return options;
 }
 

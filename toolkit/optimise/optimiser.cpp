@@ -86,7 +86,7 @@ uint64_t batch_memory(uint64_t items, uint64_t points, uint64_t line_bytes) {
 StreamOptimiser::StreamOptimiser(OptimiseOptions options, ByteSink& out)
     : options_(std::move(options)),
       parser_(tables_),
-      sink_(out),
+      sink_(out, options_.measure),
       emitter_(tables_, sink_, options_.emit),
       work_pool_(options_.tour.work_pool) {}
 
@@ -127,7 +127,7 @@ bool StreamOptimiser::feed_line(std::string_view line, bool terminated) {
     if (parser_.at_cut_before_plot_start()) cut(line_number_);
   }
   parser_.line(line, terminated, batch_);
-  read_meter_.command(parser_.last_command(), line, terminated);
+  if (options_.measure) read_meter_.command(parser_.last_command(), line, terminated);
   if (over_budget()) return false;
   // A run of one pen ends where another is taken.
   if (options_.mode == OptimiseMode::runs && parser_.last_changed_pen() && parser_.at_cut()) cut(line_number_ + 1);
@@ -295,11 +295,14 @@ bool StreamOptimiser::finish() {
   if (over_budget()) return false;
   draw_batch();
   emitter_.finish();
-  sink_.meter.finish();
+  if (sink_.meter != nullptr) sink_.meter->finish();
   return true;
 }
 
-Savings StreamOptimiser::savings() const { return {read_meter_.figures(), sink_.meter.figures()}; }
+Savings StreamOptimiser::savings() const {
+  if (sink_.meter == nullptr) return {};
+  return {read_meter_.figures(), sink_.meter->figures()};
+}
 
 bool optimise_stream(std::string_view stream, const OptimiseOptions& options, std::string& out, Savings* savings,
                      std::string* error) {

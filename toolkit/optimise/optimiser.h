@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,10 @@ struct OptimiseOptions {
   unsigned threads = 0;
   // Named in the message that refuses a plot beyond the budget.
   std::string budget_option = "--optimize-memory";
+  // Whether savings() has figures: the module's plotter meters the stream
+  // read and the one written.  A caller that measures both streams with a
+  // model of its own leaves this off and saves the work.
+  bool measure = true;
 };
 
 class StreamOptimiser {
@@ -72,19 +77,20 @@ class StreamOptimiser {
   // Why it failed: the memory budget would be exceeded.  Nothing of the
   // stretch that did not fit has been written.
   const std::string& error() const { return error_; }
-  // The figures of the stream read and of the stream written so far.
+  // The figures of the stream read and of the stream written so far; all
+  // naught unless measured.
   Savings savings() const;
 
  private:
-  // Hands the bytes on and has them metered.
+  // Hands the bytes on and, when measured, has them metered.
   class MeteredSink : public ByteSink {
    public:
-    explicit MeteredSink(ByteSink& out) : out_(out) {}
+    MeteredSink(ByteSink& out, bool measure) : meter(measure ? std::make_unique<MeterThread>() : nullptr), out_(out) {}
     void write(std::string_view bytes) override {
       out_.write(bytes);
-      meter.bytes(bytes);
+      if (meter != nullptr) meter->bytes(bytes);
     }
-    MeterThread meter;
+    std::unique_ptr<MeterThread> meter;  // none: not measured
 
    private:
     ByteSink& out_;
