@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/splitmix64.h"
+
 namespace {
 
 constexpr int32_t PAGE_MAX = 29500;
@@ -28,10 +30,7 @@ class Random {
  public:
   explicit Random(uint64_t seed) : state_(seed) {}
   uint64_t next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+    return dxygl::splitmix64(state_);
   }
   // Uniform in [lo, hi].
   int32_t range(int32_t lo, int32_t hi) {

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/splitmix64.h"
 #include "marks.h"
 #include "optimiser.h"
 #include "plot_figures.h"
@@ -111,10 +112,7 @@ class ChartWriter {
   };
 
   uint64_t next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+    return dxygl::splitmix64(state_);
   }
   int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1)); }
 

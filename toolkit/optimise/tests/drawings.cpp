@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/splitmix64.h"
 #include "pen_plotter.h"
 
 namespace dxygl::optimise::testing {
@@ -12,10 +13,7 @@ class Random {
  public:
   explicit Random(uint64_t seed) : state_(seed) {}
   uint64_t next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+    return dxygl::splitmix64(state_);
   }
   int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1)); }
   bool chance(int percent) { return range(0, 99) < percent; }
