@@ -23,13 +23,14 @@ constexpr uint32_t WHITE = 0xFFFFFF;
 
 constexpr uint32_t NOT_THE_INK = 257;
 
-// No channel apart by more than the blend's rounding.
-bool close_colours(uint32_t a, uint32_t b) {
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const int d = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
-    if (d > 2 || d < -2) return false;
-  }
-  return true;
+// No channel apart by more than the blend's rounding, all three tested at
+// once so that the answer costs no branch.
+bool near_colour(uint32_t a, uint32_t b) {
+  const auto near = [&](int shift) {
+    return static_cast<int>(
+        static_cast<uint32_t>(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF) + 2) <= 4);
+  };
+  return (near(0) & near(8) & near(16)) != 0;
 }
 
 // Which way an edge faces: a unit vector's x and y, each in 127ths, in the
@@ -74,6 +75,92 @@ double ceil_of_small(double v) {
   return down < v ? down + 1 : down;
 }
 
+// The columns of one row of a segment from a along d = (dx, dy): those
+// before its start (the start cap's, where along the segment < 0) and those
+// of its body (0 <= along <= length^2, within the pen's reach across it).
+// Both ends of each move by a constant from row to row, so a row costs a
+// few multiplications instead of a walk that tests every column.
+struct RowSpans {
+  int cap_first, cap_last;    // inclusive; empty when cap_last < cap_first
+  int body_first, body_last;  // inclusive
+};
+
+// The first whole column at or after v, and the last at or before it, kept
+// within the row (-1 or width where none is): clamped first, they are the
+// ceiling and the floor of a value that truncation rounds correctly.
+int first_column(double v, int width) {
+  const double kept = std::min(std::max(0.0, v), static_cast<double>(width));
+  const int down = static_cast<int>(kept);
+  return down + static_cast<int>(down < kept);
+}
+int last_column(double v, int width) {
+  const double kept = std::min(std::max(-1.0, v), static_cast<double>(width - 1));
+  return static_cast<int>(kept + 1) - 1;
+}
+
+class SegmentRows {
+ public:
+  SegmentRows(double ax, double dx, double dy, double length, double r)
+      : centre_(ax - HALF_PIXEL), r_(r), dx_(dx), dy_(dy), length2_(length * length), reach_(r * length) {
+    // A segment within a billionth of upright or level counts as such here:
+    // the columns it moves across a row are below rounding.
+    const double tiny = 1e-9 * length;
+    upright_ = std::abs(dx) <= tiny;
+    level_ = std::abs(dy) <= tiny;
+    if (!upright_) {
+      along_slope_ = dy / dx;
+      along_span_ = length2_ / dx;
+    }
+    if (!level_) {
+      across_slope_ = dx / dy;
+      across_half_ = reach_ / std::abs(dy);
+    }
+  }
+
+  RowSpans spans(double qy, int width) const {
+    double low = -1;
+    double high = width;
+    // where along = 0: the start cap lies before it
+    double start = 0;
+    if (upright_) {
+      const double along = qy * dy_;
+      if (along < 0 || along > length2_) high = -2;
+    } else {
+      start = centre_ - qy * along_slope_;
+      low = std::min(start, start + along_span_);
+      high = std::max(start, start + along_span_);
+    }
+    if (level_) {
+      if (std::abs(qy * dx_) >= reach_) high = -2;
+    } else {
+      const double middle = centre_ + qy * across_slope_;
+      low = std::max(low, middle - across_half_);
+      high = std::min(high, middle + across_half_);
+    }
+    RowSpans s{first_column(centre_ - r_, width), last_column(centre_ + r_, width), first_column(low, width),
+               last_column(high, width)};
+    if (upright_) {
+      if (!(qy * dy_ < 0)) s.cap_last = -1;
+    } else if (dx_ > 0) {
+      s.cap_last = std::min(s.cap_last, first_column(start, width) - 1);
+    } else {
+      s.cap_first = std::max(s.cap_first, last_column(start, width) + 1);
+    }
+    return s;
+  }
+
+ private:
+  double centre_;  // the start's x, less the half pixel to a column's centre
+  double r_;
+  double dx_, dy_;
+  double length2_;
+  double reach_;  // r times the length: the most |across| inks
+  bool upright_ = false;
+  bool level_ = false;
+  double along_slope_ = 0, along_span_ = 0;
+  double across_slope_ = 0, across_half_ = 0;
+};
+
 }  // namespace
 
 // Called for every pixel a stroke reaches: kept where the loops can inline
@@ -81,9 +168,8 @@ double ceil_of_small(double v) {
 inline double CapsulePainter::cover_at(double distance) const { return std::min(peak_, radius_ - distance); }
 
 inline uint32_t CapsulePainter::share_of_ink(uint32_t pixel) const {
-  if (key_span_ == 0) return NOT_THE_INK;
-  const uint32_t share = ((255 - (pixel >> key_shift_ & 0xFF)) * key_scale_ + (1 << 15)) >> 16;
-  return share <= 256 && close_colours(blend(WHITE, ink_, share), pixel) ? share : NOT_THE_INK;
+  const uint32_t key = pixel >> shades_->key_shift & 0xFF;
+  return near_colour(shades_->colour[key], pixel) ? shades_->share[key] : NOT_THE_INK;
 }
 
 // facing() is asked only for a pixel that the ink does not cover whole.
@@ -116,23 +202,49 @@ inline void CapsulePainter::ink(uint32_t& pixel, uint16_t& faced, double cover, 
 }
 
 CapsulePainter::CapsulePainter(PixelRows rows)
-    : rows_(rows), facing_(static_cast<size_t>(std::max(0, rows.width)) * static_cast<size_t>(std::max(0, rows.height))) {}
+    : rows_(rows), facing_(static_cast<size_t>(std::max(0, rows.width)) * static_cast<size_t>(std::max(0, rows.height))) {
+  // Never reallocated, so that shades_ stays valid.
+  kept_shades_.reserve(KEPT_SHADES);
+  shades_ = &shades_of(ink_);
+}
 
 void CapsulePainter::set_pen(Rgb ink, double width_px) {
   end();
-  ink_ = pack(ink);
-  key_span_ = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const uint32_t span = 255 - (ink_ >> shift & 0xFF);
-    if (span > key_span_) {
-      key_span_ = span;
-      key_scale_ = (256u << 16) / span;
-      key_shift_ = shift;
-    }
-  }
   const double half = std::max(0.0, width_px / 2);
   radius_ = half + HALF_PIXEL;
   peak_ = std::clamp(width_px, 0.0, 1.0);
+  ink_ = pack(ink);
+  shades_ = &shades_of(ink_);
+}
+
+const CapsulePainter::Shades& CapsulePainter::shades_of(uint32_t ink) {
+  for (const Shades& kept : kept_shades_) {
+    if (kept.ink == ink) return kept;
+  }
+  if (kept_shades_.size() < KEPT_SHADES) return kept_shades_.emplace_back(ink);
+  Shades& replaced = kept_shades_[next_kept_];
+  next_kept_ = (next_kept_ + 1) % KEPT_SHADES;
+  replaced = Shades(ink);
+  return replaced;
+}
+
+CapsulePainter::Shades::Shades(uint32_t ink_colour) : ink(ink_colour) {
+  uint32_t key_span = 0;
+  uint32_t key_scale = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const uint32_t span = 255 - (ink >> shift & 0xFF);
+    if (span > key_span) {
+      key_span = span;
+      key_scale = (256u << 16) / span;
+      key_shift = shift;
+    }
+  }
+  for (uint32_t key = 0; key < 256; ++key) {
+    const uint32_t of_ink = ((255 - key) * key_scale + (1 << 15)) >> 16;
+    const bool shows = key_span != 0 && of_ink <= 256;
+    share[key] = static_cast<uint16_t>(shows ? of_ink : NOT_THE_INK);
+    colour[key] = shows ? blend(WHITE, ink, of_ink) : WHITE;
+  }
 }
 
 void CapsulePainter::polyline(const SheetPoint* points, uint32_t count, bool continues) {
@@ -307,55 +419,26 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
     row_first = pixel_index(a.y + std::min(t_low * dy, t_high * dy) - r + HALF_PIXEL, rows_.height);
     row_end = pixel_index(a.y + std::max(t_low * dy, t_high * dy) + r + HALF_PIXEL, rows_.height);
   }
-  const double inverse_dy = dy != 0 ? 1 / dy : 0;
-  const double reach = r * length;
+  const SegmentRows rows(a.x, dx, dy, length, r);
   for (int row = row_first; row < row_end; ++row) {
     const double qy = row + HALF_PIXEL - a.y;
-    // The part of the segment within r of this row, and so the columns.
-    double t0 = 0;
-    double t1 = 1;
-    if (dy != 0) {
-      t0 = std::clamp((qy - r) * inverse_dy, 0.0, 1.0);
-      t1 = std::clamp((qy + r) * inverse_dy, 0.0, 1.0);
-    } else if (std::abs(qy) >= r) {
-      continue;
-    }
-    double x_low = a.x + std::min(t0 * dx, t1 * dx) - r;
-    double x_high = a.x + std::max(t0 * dx, t1 * dx) + r;
-    // A slanting segment's body reaches across only where it lies within r
-    // of the row: across = (x - a.x) dy - qy dx, which must stay within
-    // r * length; the start cap's columns are kept in.
-    if (dy != 0) {
-      const double c0 = a.x + (qy * dx - reach) * inverse_dy;
-      const double c1 = a.x + (qy * dx + reach) * inverse_dy;
-      x_low = std::max(x_low, std::min({c0, c1, a.x - r}));
-      x_high = std::min(x_high, std::max({c0, c1, a.x + r}));
-    }
-    const int col_first = pixel_index(x_low + HALF_PIXEL, rows_.width);
-    const int col_end = pixel_index(x_high + HALF_PIXEL, rows_.width);
-    if (col_end <= col_first) continue;
     uint32_t* line = rows_.data + static_cast<ptrdiff_t>(row) * rows_.stride;
     uint16_t* faced = facing_.data() + static_cast<ptrdiff_t>(row) * rows_.width;
-    // The columns in the order in which `along` grows: first those before
-    // the start, then the body; those past the end are the next segment's.
-    // Along and across both step by a constant from column to column.
-    const int step = dx < 0 ? -1 : 1;
-    const int stop = step > 0 ? col_end : col_first - 1;
-    int col = step > 0 ? col_first : col_end - 1;
-    double qx = col + HALF_PIXEL - a.x;
-    double along = qx * dx + qy * dy;
-    double across = qx * dy - qy * dx;
-    const double along_step = step * dx;
-    const double across_step = step * dy;
-    for (; col != stop && along < 0; col += step, qx += step, along += along_step, across += across_step) {
-      if (!start_cap && qx * before_x + qy * before_y <= 0) continue;
-      const double d2 = qx * qx + qy * qy;
-      if (d2 < r * r) {
-        const double d = std::sqrt(d2);
-        ink(line[col], faced[col], cover_at(d), [&] { return face_away(qx, qy, d); });
+    const RowSpans spans = rows.spans(qy, rows_.width);
+    // Before the start: only rows within reach of it have such pixels.
+    if (std::abs(qy) < r) {
+      for (int col = spans.cap_first; col <= spans.cap_last; ++col) {
+        const double qx = col + HALF_PIXEL - a.x;
+        if (!start_cap && qx * before_x + qy * before_y <= 0) continue;
+        const double d2 = qx * qx + qy * qy;
+        if (d2 < r * r) {
+          const double d = std::sqrt(d2);
+          ink(line[col], faced[col], cover_at(d), [&] { return face_away(qx, qy, d); });
+        }
       }
     }
-    for (; col != stop && along <= length2; col += step, along += along_step, across += across_step) {
+    double across = (spans.body_first + HALF_PIXEL - a.x) * dy - qy * dx;
+    for (int col = spans.body_first; col <= spans.body_last; ++col, across += dy) {
       const double d = std::abs(across) * inverse_length;
       if (d < r) ink(line[col], faced[col], cover_at(d), [&] { return across < 0 ? facing_right : facing_left; });
     }

@@ -24,6 +24,7 @@
 // stroke is laid as cairo lays it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -83,10 +84,24 @@ class CapsulePainter {
   int area_width_ = 0;
   int area_top_ = 0;
   int area_left_ = 0;
+  // What a pixel over white shows of one ink, by the value of the ink's
+  // channel furthest from white (its key): the share of ink (NOT_THE_INK
+  // where none can be), and the colour of that share.
+  struct Shades {
+    explicit Shades(uint32_t ink_colour);
+    uint32_t ink = 0;
+    int key_shift = 0;
+    std::array<uint16_t, 256> share{};
+    std::array<uint32_t, 256> colour{};
+  };
+  // A plot's pens take turns: the shades of the last few inks are kept.
+  static constexpr size_t KEPT_SHADES = 8;
+  const Shades& shades_of(uint32_t ink);
+
   uint32_t ink_ = 0;
-  int key_shift_ = 0;       // the ink's channel furthest from white
-  uint32_t key_span_ = 0;   // how far, 0 for white ink
-  uint32_t key_scale_ = 0;  // 2^24 / key_span_: a share of 256 from that channel
+  const Shades* shades_ = nullptr;  // of ink_
+  std::vector<Shades> kept_shades_;
+  size_t next_kept_ = 0;  // the one replaced next once all are in use
   double radius_ = 0;  // the pen's, plus the half pixel where its edge fades
   double peak_ = 1;    // a pen narrower than a pixel never inks one fully
 

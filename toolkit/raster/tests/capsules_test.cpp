@@ -226,5 +226,37 @@ TEST(Capsules, AStrokeOffTheImageInksWhatLiesOnItAsIfTheImageWereWider) {
   EXPECT_GT(inked, 1000);
 }
 
+// A segment a hair off upright or level, either way round and as part of a
+// bend, inks as the upright or level one does: the painter works out each
+// row's columns from the segment's slope, which such a segment has hardly
+// any of.
+TEST(Capsules, ASegmentAHairOffUprightOrLevelInksAsTheUprightOrLevelOneDoes) {
+  struct Case {
+    std::vector<SheetPoint> exact, nudged;
+  };
+  const double hair = 1e-7;
+  const std::vector<Case> cases = {
+      {{{30, 10}, {30, 90}}, {{30, 10}, {30 + hair, 90}}},
+      {{{30, 90}, {30, 10}}, {{30, 90}, {30 - hair, 10}}},
+      {{{10, 40}, {90, 40}}, {{10, 40}, {90, 40 + hair}}},
+      {{{90, 40}, {10, 40}}, {{90, 40}, {10, 40 - hair}}},
+      {{{10, 70}, {60, 70}, {60, 20}}, {{10, 70}, {60, 70 + 1e-12}, {60 + 1e-12, 20}}},
+      {{{60.5, 30.5}, {60.5, 31}}, {{60.5, 30.5}, {60.5 + hair, 31}}},  // shorter than the pen is wide
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint32_t> exact = paint_shifted({c.exact}, 100, 100, 0);
+    const std::vector<uint32_t> nudged = paint_shifted({c.nudged}, 100, 100, 0);
+    int inked = 0;
+    for (size_t i = 0; i < exact.size(); ++i) {
+      inked += exact[i] != 0xFFFFFF;
+      for (int shift : {0, 8, 16}) {
+        ASSERT_LE(std::abs(int(exact[i] >> shift & 0xFF) - int(nudged[i] >> shift & 0xFF)), 1)
+            << "from " << c.exact.front().x << ", " << c.exact.front().y << " at " << i % 100 << ", " << i / 100;
+      }
+    }
+    EXPECT_GT(inked, 5);
+  }
+}
+
 }  // namespace
 }  // namespace dxygl
