@@ -75,16 +75,6 @@ double ceil_of_small(double v) {
   return down < v ? down + 1 : down;
 }
 
-// The columns of one row of a segment from a along d = (dx, dy): those
-// before its start (the start cap's, where along the segment < 0) and those
-// of its body (0 <= along <= length^2, within the pen's reach across it).
-// Both ends of each move by a constant from row to row, so a row costs a
-// few multiplications instead of a walk that tests every column.
-struct RowSpans {
-  int cap_first, cap_last;    // inclusive; empty when cap_last < cap_first
-  int body_first, body_last;  // inclusive
-};
-
 // The first whole column at or after v, and the last at or before it, kept
 // within the row (-1 or width where none is): clamped first, they are the
 // ceiling and the floor of a value that truncation rounds correctly.
@@ -98,10 +88,25 @@ int last_column(double v, int width) {
   return static_cast<int>(kept + 1) - 1;
 }
 
-class SegmentRows {
+struct Columns {
+  int first, last;  // inclusive: none when last < first
+};
+
+// The columns of each row of a segment from a along (dx, dy), x from the
+// centre of pixel 0: those of its body (0 <= along <= length^2, within the
+// pen's reach across it) and those before its start (along < 0, within
+// reach of it).  Their ends move by a constant from row to row, so a row
+// costs a few multiplications instead of a walk that tests each column.
+class SegmentColumns {
  public:
-  SegmentRows(double ax, double dx, double dy, double length, double r)
-      : centre_(ax - HALF_PIXEL), r_(r), dx_(dx), dy_(dy), length2_(length * length), reach_(r * length) {
+  SegmentColumns(double ax, double dx, double dy, double length, double r, int width)
+      : centre_(ax - HALF_PIXEL),
+        dx_(dx),
+        dy_(dy),
+        length2_(length * length),
+        reach_(r * length),
+        width_(width),
+        start_reach_{first_column(centre_ - r, width), last_column(centre_ + r, width)} {
     // A segment within a billionth of upright or level counts as such here:
     // the columns it moves across a row are below rounding.
     const double tiny = 1e-9 * length;
@@ -117,16 +122,15 @@ class SegmentRows {
     }
   }
 
-  RowSpans spans(double qy, int width) const {
+  // qy: the row's centre less a.y.
+  Columns body(double qy) const {
     double low = -1;
-    double high = width;
-    // where along = 0: the start cap lies before it
-    double start = 0;
+    double high = width_;
     if (upright_) {
       const double along = qy * dy_;
       if (along < 0 || along > length2_) high = -2;
     } else {
-      start = centre_ - qy * along_slope_;
+      const double start = centre_ - qy * along_slope_;
       low = std::min(start, start + along_span_);
       high = std::max(start, start + along_span_);
     }
@@ -137,24 +141,30 @@ class SegmentRows {
       low = std::max(low, middle - across_half_);
       high = std::min(high, middle + across_half_);
     }
-    RowSpans s{first_column(centre_ - r_, width), last_column(centre_ + r_, width), first_column(low, width),
-               last_column(high, width)};
+    return {first_column(low, width_), last_column(high, width_)};
+  }
+
+  // Those of the start's reach that lie before it: the complement of where
+  // body() starts, so that no pixel is both.
+  Columns before_start(double qy) const {
+    Columns c = start_reach_;
     if (upright_) {
-      if (!(qy * dy_ < 0)) s.cap_last = -1;
+      if (!(qy * dy_ < 0)) c.last = -1;
     } else if (dx_ > 0) {
-      s.cap_last = std::min(s.cap_last, first_column(start, width) - 1);
+      c.last = std::min(c.last, first_column(centre_ - qy * along_slope_, width_) - 1);
     } else {
-      s.cap_first = std::max(s.cap_first, last_column(start, width) + 1);
+      c.first = std::max(c.first, last_column(centre_ - qy * along_slope_, width_) + 1);
     }
-    return s;
+    return c;
   }
 
  private:
   double centre_;  // the start's x, less the half pixel to a column's centre
-  double r_;
   double dx_, dy_;
   double length2_;
   double reach_;  // r times the length: the most |across| inks
+  int width_;
+  Columns start_reach_;  // within r of the start, across
   bool upright_ = false;
   bool level_ = false;
   double along_slope_ = 0, along_span_ = 0;
@@ -175,8 +185,6 @@ inline uint32_t CapsulePainter::share_of_ink(uint32_t pixel) const {
 // facing() is asked only for a pixel that the ink does not cover whole.
 template <class Facing>
 inline void CapsulePainter::ink(uint32_t& pixel, uint16_t& faced, double cover, Facing facing) {
-  // A pixel full of the ink stays so.
-  if (pixel == ink_) return;
   // cover lies in 0 to 1 (the caller checked distance < radius): rounded by
   // adding a half.
   const auto weight = static_cast<uint32_t>(cover * 256 + 0.5);
@@ -184,6 +192,8 @@ inline void CapsulePainter::ink(uint32_t& pixel, uint16_t& faced, double cover, 
     pixel = ink_;
     return;
   }
+  // A pixel full of the ink stays so.
+  if (pixel == ink_) return;
   const uint32_t had = pixel == WHITE ? 0 : share_of_ink(pixel);
   const uint16_t faces = facing();
   if (had == 0 || had == NOT_THE_INK) {
@@ -346,9 +356,14 @@ void CapsulePainter::fill(std::span<const SheetPoint> points, std::span<const Op
     float sum = 0;
     for (int col = area_left_; col < col_end; ++col) {
       sum += line[col - area_left_];
-      // The nonzero rule: any winding covers the pixel whole.
-      const float cover = std::min(1.0F, std::abs(sum));
-      if (cover > 1.0F / 512) ink(pixels[col], faced[col], cover, [] { return uint16_t{0}; });
+      // The nonzero rule: any winding covers the pixel whole, which is then
+      // full of the ink whatever it showed.
+      const float cover = std::abs(sum);
+      if (cover >= 1.0F) {
+        pixels[col] = ink_;
+      } else if (cover > 1.0F / 512) {
+        ink(pixels[col], faced[col], cover, [] { return uint16_t{0}; });
+      }
     }
   }
 }
@@ -419,15 +434,15 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
     row_first = pixel_index(a.y + std::min(t_low * dy, t_high * dy) - r + HALF_PIXEL, rows_.height);
     row_end = pixel_index(a.y + std::max(t_low * dy, t_high * dy) + r + HALF_PIXEL, rows_.height);
   }
-  const SegmentRows rows(a.x, dx, dy, length, r);
+  const SegmentColumns columns(a.x, dx, dy, length, r, rows_.width);
   for (int row = row_first; row < row_end; ++row) {
     const double qy = row + HALF_PIXEL - a.y;
     uint32_t* line = rows_.data + static_cast<ptrdiff_t>(row) * rows_.stride;
     uint16_t* faced = facing_.data() + static_cast<ptrdiff_t>(row) * rows_.width;
-    const RowSpans spans = rows.spans(qy, rows_.width);
     // Before the start: only rows within reach of it have such pixels.
     if (std::abs(qy) < r) {
-      for (int col = spans.cap_first; col <= spans.cap_last; ++col) {
+      const Columns cap = columns.before_start(qy);
+      for (int col = cap.first; col <= cap.last; ++col) {
         const double qx = col + HALF_PIXEL - a.x;
         if (!start_cap && qx * before_x + qy * before_y <= 0) continue;
         const double d2 = qx * qx + qy * qy;
@@ -437,8 +452,9 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
         }
       }
     }
-    double across = (spans.body_first + HALF_PIXEL - a.x) * dy - qy * dx;
-    for (int col = spans.body_first; col <= spans.body_last; ++col, across += dy) {
+    const Columns body = columns.body(qy);
+    double across = (body.first + HALF_PIXEL - a.x) * dy - qy * dx;
+    for (int col = body.first; col <= body.last; ++col, across += dy) {
       const double d = std::abs(across) * inverse_length;
       if (d < r) ink(line[col], faced[col], cover_at(d), [&] { return across < 0 ? facing_right : facing_left; });
     }
