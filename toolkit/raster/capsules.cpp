@@ -194,7 +194,8 @@ inline void CapsulePainter::ink(uint32_t& pixel, uint16_t& faced, double cover, 
   }
   // A pixel full of the ink stays so.
   if (pixel == ink_) return;
-  const uint32_t had = pixel == WHITE ? 0 : share_of_ink(pixel);
+  // White shows none of any ink: the table's share for it is 0.
+  const uint32_t had = share_of_ink(pixel);
   const uint16_t faces = facing();
   if (had == 0 || had == NOT_THE_INK) {
     pixel = blend(pixel, ink_, weight);
