@@ -72,7 +72,7 @@ int pixel_index(double v, int limit) { return static_cast<int>(std::clamp(v, 0.0
 double floor_of_small(double v) { return static_cast<int>(v); }
 double ceil_of_small(double v) {
   const double down = floor_of_small(v);
-  return down < v ? down + 1 : down;
+  return down + static_cast<double>(down < v);
 }
 
 // The first whole column at or after v, and the last at or before it, kept
