@@ -81,7 +81,7 @@ class CairoCanvas {
   // pattern from the beginning.
   void move_to(SheetPoint p) { recorder_.move_to(p); }
   // Draws from the pen's place to p.
-  void line_to(SheetPoint p) {
+  [[gnu::always_inline]] void line_to(SheetPoint p) {
     recorder_.line_to(p);
     if (recorder_.full()) hand_over();
   }

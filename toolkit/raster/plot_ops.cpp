@@ -26,41 +26,21 @@ void OpRecorder::set_pen(const Pen& pen) {
   batch_->pens.push_back(pen);
 }
 
-void OpRecorder::widen(OpBatch::Op& op, double y) const {
-  const double half = pen_.width_mm / 2;
-  op.y_low = std::min(op.y_low, y - half);
-  op.y_high = std::max(op.y_high, y + half);
-}
-
-void OpRecorder::close_piece() { piece_open_ = false; }
-
 // A piece starts where the pen stands, as far into the dash pattern as the
 // polyline has come.
-OpBatch::Op& OpRecorder::open_piece() {
+void OpRecorder::open_piece() {
   OpBatch& b = *batch_;
-  if (piece_open_ && b.ops.back().count <= PIECE_SEGMENTS) return b.ops.back();
   const double offset = dash_cycle_ > 0 ? std::fmod(polyline_length_, dash_cycle_) : 0;
   b.ops.push_back({OpBatch::Kind::stroke, static_cast<uint32_t>(b.points.size()), 1, at_.y, at_.y, offset});
   b.points.push_back(at_);
   widen(b.ops.back(), at_.y);
   piece_open_ = true;
-  return b.ops.back();
 }
 
 void OpRecorder::move_to(SheetPoint p) {
   close_piece();
   at_ = p;
   polyline_length_ = 0;
-}
-
-void OpRecorder::line_to(SheetPoint p) {
-  OpBatch::Op& op = open_piece();
-  batch_->points.push_back(p);
-  ++op.count;
-  widen(op, p.y);
-  ++batch_->segments;
-  if (dash_cycle_ > 0) polyline_length_ += std::hypot(p.x - at_.x, p.y - at_.y);
-  at_ = p;
 }
 
 void OpRecorder::dot(SheetPoint p) {
@@ -111,7 +91,12 @@ void OpRecorder::end_fill() {
 BatchRef OpRecorder::take() {
   close_piece();
   BatchRef done = std::move(batch_);
+  // The next batch is much like this one: room for as much from the start
+  // saves growing its vectors step by step, copying them each time.
   batch_ = std::make_shared<OpBatch>();
+  batch_->ops.reserve(done->ops.size());
+  batch_->points.reserve(done->points.size());
+  batch_->contours.reserve(done->contours.size());
   const Pen pen = pen_;
   const double length = polyline_length_;
   set_pen(pen);

@@ -3,6 +3,8 @@
 // replayed onto any cairo context.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -79,7 +81,18 @@ class OpRecorder {
   void set_pen(const Pen& pen);
   const Pen& pen() const { return pen_; }
   void move_to(SheetPoint p);
-  void line_to(SheetPoint p);
+  // Inline: a polyline's every point passes here.
+  [[gnu::always_inline]] void line_to(SheetPoint p) {
+    OpBatch& b = *batch_;
+    if (!piece_open_ || b.ops.back().count > PIECE_SEGMENTS) open_piece();
+    OpBatch::Op& op = b.ops.back();
+    b.points.push_back(p);
+    ++op.count;
+    widen(op, p.y);
+    ++b.segments;
+    if (dash_cycle_ > 0) polyline_length_ += std::hypot(p.x - at_.x, p.y - at_.y);
+    at_ = p;
+  }
   void dot(SheetPoint p);
   // Contours given point by point, placed on the sheet; false (and nothing
   // recorded) for a placement without area.
@@ -93,9 +106,14 @@ class OpRecorder {
   BatchRef take();
 
  private:
-  OpBatch::Op& open_piece();
-  void close_piece();
-  void widen(OpBatch::Op& op, double y) const;
+  // A stroke op that starts where the pen stands.
+  void open_piece();
+  void close_piece() { piece_open_ = false; }
+  void widen(OpBatch::Op& op, double y) const {
+    const double half = pen_.width_mm / 2;
+    op.y_low = std::min(op.y_low, y - half);
+    op.y_high = std::max(op.y_high, y + half);
+  }
 
   std::shared_ptr<OpBatch> batch_;
   Pen pen_;
