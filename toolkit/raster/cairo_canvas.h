@@ -100,13 +100,7 @@ class CairoCanvas {
   template <class Contours>
   void fill_contours(const Contours& contours, const Affine& place) {
     if (!recorder_.begin_fill(place)) return;
-    for (const auto& contour : contours) {
-      bool first = true;
-      for (const auto& p : contour) {
-        recorder_.fill_point(p.x, p.y, first);
-        first = false;
-      }
-    }
+    for (const auto& contour : contours) recorder_.fill_contour(contour);
     recorder_.end_fill();
     if (recorder_.full()) hand_over();
   }

@@ -75,7 +75,7 @@ void OpRecorder::fill_point(double x, double y, bool starts_contour) {
     b.contours.push_back({at, at});
     ++op.count;
   }
-  const SheetPoint p{place_.xx * x + place_.xy * y + place_.x0, place_.yx * x + place_.yy * y + place_.y0};
+  const SheetPoint p = placed(x, y);
   b.points.push_back(p);
   ++b.contours.back().end;
   op.y_low = std::min(op.y_low, p.y);

@@ -98,6 +98,28 @@ class OpRecorder {
   // recorded) for a placement without area.
   bool begin_fill(const Affine& place);
   void fill_point(double x, double y, bool starts_contour);
+  // A whole contour (points with members x and y), as fill_point would
+  // take it point by point, with the op's y range kept in locals meanwhile.
+  template <class Contour>
+  void fill_contour(const Contour& contour) {
+    if (contour.size() == 0) return;
+    OpBatch& b = *batch_;
+    OpBatch::Op& op = b.ops.back();
+    const auto at = static_cast<uint32_t>(b.points.size());
+    b.contours.push_back({at, at + static_cast<uint32_t>(contour.size())});
+    ++op.count;
+    double low = op.y_low;
+    double high = op.y_high;
+    for (const auto& q : contour) {
+      const SheetPoint p = placed(q.x, q.y);
+      b.points.push_back(p);
+      low = std::min(low, p.y);
+      high = std::max(high, p.y);
+    }
+    op.y_low = low;
+    op.y_high = high;
+    b.segments += contour.size();
+  }
   void end_fill();
 
   bool full() const { return batch_->segments >= BATCH_SEGMENTS; }
@@ -109,6 +131,9 @@ class OpRecorder {
   // A stroke op that starts where the pen stands.
   void open_piece();
   void close_piece() { piece_open_ = false; }
+  SheetPoint placed(double x, double y) const {
+    return {place_.xx * x + place_.xy * y + place_.x0, place_.yx * x + place_.yy * y + place_.y0};
+  }
   void widen(OpBatch::Op& op, double y) const {
     const double half = pen_.width_mm / 2;
     op.y_low = std::min(op.y_low, y - half);
