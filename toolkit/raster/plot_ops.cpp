@@ -14,7 +14,32 @@ double Pen::dash_cycle() const {
   return cycle > 0 && std::isfinite(cycle) ? cycle : 0;
 }
 
-OpRecorder::OpRecorder() : batch_(std::make_shared<OpBatch>()) { set_pen(Pen{}); }
+OpRecorder::OpRecorder() : batch_(next_batch()) { set_pen(Pen{}); }
+
+std::shared_ptr<OpBatch> OpRecorder::next_batch() {
+  std::unique_ptr<OpBatch> batch;
+  {
+    const std::lock_guard lock(spares_->mutex);
+    if (!spares_->batches.empty()) {
+      batch = std::move(spares_->batches.back());
+      spares_->batches.pop_back();
+    }
+  }
+  if (batch) {
+    batch->ops.clear();
+    batch->points.clear();
+    batch->contours.clear();
+    batch->pens.clear();
+    batch->segments = 0;
+  } else {
+    batch = std::make_unique<OpBatch>();
+  }
+  return {batch.release(), [spares = spares_](OpBatch* done) {
+            std::unique_ptr<OpBatch> owned(done);
+            const std::lock_guard lock(spares->mutex);
+            if (spares->batches.size() < Spares::KEPT) spares->batches.push_back(std::move(owned));
+          }};
+}
 
 void OpRecorder::set_pen(const Pen& pen) {
   close_piece();
@@ -93,7 +118,7 @@ BatchRef OpRecorder::take() {
   BatchRef done = std::move(batch_);
   // The next batch is much like this one: room for as much from the start
   // saves growing its vectors step by step, copying them each time.
-  batch_ = std::make_shared<OpBatch>();
+  batch_ = next_batch();
   batch_->ops.reserve(done->ops.size());
   batch_->points.reserve(done->points.size());
   batch_->contours.reserve(done->contours.size());

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -140,6 +141,19 @@ class OpRecorder {
     op.y_high = std::max(op.y_high, y + half);
   }
 
+  // Batches that every holder has let go of, to be filled again: their
+  // vectors keep their room, so that a plot's recording does not take, and
+  // fault in, fresh memory for each batch.  Shared with the batches out,
+  // which come back here from whichever thread drops them last.
+  struct Spares {
+    static constexpr size_t KEPT = 4;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<OpBatch>> batches;
+  };
+  // An empty batch, a spare if there is one.
+  std::shared_ptr<OpBatch> next_batch();
+
+  std::shared_ptr<Spares> spares_ = std::make_shared<Spares>();
   std::shared_ptr<OpBatch> batch_;
   Pen pen_;
   double dash_cycle_ = 0;
