@@ -2,10 +2,10 @@
 # Times dxyview on plotter streams heavy with Japanese text: 20000 print
 # commands of ten kanji and three half-width katakana in 3 mm cells (260000
 # characters, 0.86 MB), the kanji drawn from a set of 300 (a plot's text),
-# or from 3000 in random order (more than the font's glyph cache keeps, so
-# that most are decoded again).  Prints wall and CPU seconds, peak resident
-# memory and the SVG's size; with no Japanese font installed the glyphs are
-# boxes and the figures say nothing.
+# or from 3000 in random order (ten times as many glyphs decoded and kept).
+# Prints wall and CPU seconds, peak resident memory and the SVG's size; with
+# no Japanese font installed the glyphs are boxes and the figures say
+# nothing.
 #
 #   bench/preview_kanji.sh [BUILD]      (default: build)
 set -euo pipefail

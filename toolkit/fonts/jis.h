@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace dxygl {
 
@@ -41,12 +42,21 @@ class JisDecoder {
   bool usable() const { return cd_ != INVALID; }
 
   // The code point of the character at row, column; none for a byte outside
-  // 0x21 to 0x7E or a code that JIS X 0208 leaves unassigned.
+  // 0x21 to 0x7E or a code that JIS X 0208 leaves unassigned.  Each code is
+  // converted once and then remembered.
   std::optional<char32_t> decode(uint8_t row, uint8_t col);
 
  private:
   static inline const iconv_t INVALID = reinterpret_cast<iconv_t>(-1);
+  static constexpr size_t CODES = (JIS_LAST - JIS_FIRST + 1) * (JIS_LAST - JIS_FIRST + 1);
+  // What decoded_ holds for a code not yet converted, and for one that is
+  // no character (no code point is either).
+  static constexpr char32_t UNKNOWN = 0xFFFFFFFF;
+  static constexpr char32_t NONE = 0xFFFFFFFE;
+  std::optional<char32_t> convert(uint8_t row, uint8_t col);
+
   iconv_t cd_ = INVALID;
+  std::vector<char32_t> decoded_;  // by row and column
 };
 
 }  // namespace dxygl

@@ -27,8 +27,10 @@ std::string no_kanji_font_warning(std::string_view program);
 // gives the glyphs of the stream's JIS X 0208 characters and katakana bytes.
 class KanjiFont : public OutlineFont {
  public:
-  // Glyphs kept decoded; a few hundred cover the text of most plots.
-  static constexpr size_t CACHE_GLYPHS = 512;
+  // Glyphs kept decoded: every JIS X 0208 character (6879) and half-width
+  // katakana (63) fits, so that a plot of many different kanji decodes each
+  // once (at some 2 KB a glyph, 14 MB at most).
+  static constexpr size_t CACHE_GLYPHS = 7168;
 
   // The best Japanese outline font that fontconfig knows, a gothic (sans
   // serif) one if there is one; none when no installed font covers Japanese.

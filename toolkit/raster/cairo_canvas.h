@@ -81,7 +81,7 @@ class CairoCanvas {
   // pattern from the beginning.
   void move_to(SheetPoint p) { recorder_.move_to(p); }
   // Draws from the pen's place to p.
-  void line_to(SheetPoint p) {
+  [[gnu::always_inline]] void line_to(SheetPoint p) {
     recorder_.line_to(p);
     if (recorder_.full()) hand_over();
   }
@@ -100,13 +100,7 @@ class CairoCanvas {
   template <class Contours>
   void fill_contours(const Contours& contours, const Affine& place) {
     if (!recorder_.begin_fill(place)) return;
-    for (const auto& contour : contours) {
-      bool first = true;
-      for (const auto& p : contour) {
-        recorder_.fill_point(p.x, p.y, first);
-        first = false;
-      }
-    }
+    for (const auto& contour : contours) recorder_.fill_contour(contour);
     recorder_.end_fill();
     if (recorder_.full()) hand_over();
   }

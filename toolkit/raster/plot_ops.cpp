@@ -14,7 +14,32 @@ double Pen::dash_cycle() const {
   return cycle > 0 && std::isfinite(cycle) ? cycle : 0;
 }
 
-OpRecorder::OpRecorder() : batch_(std::make_shared<OpBatch>()) { set_pen(Pen{}); }
+OpRecorder::OpRecorder() : batch_(next_batch()) { set_pen(Pen{}); }
+
+std::shared_ptr<OpBatch> OpRecorder::next_batch() {
+  std::unique_ptr<OpBatch> batch;
+  {
+    const std::lock_guard lock(spares_->mutex);
+    if (!spares_->batches.empty()) {
+      batch = std::move(spares_->batches.back());
+      spares_->batches.pop_back();
+    }
+  }
+  if (batch) {
+    batch->ops.clear();
+    batch->points.clear();
+    batch->contours.clear();
+    batch->pens.clear();
+    batch->segments = 0;
+  } else {
+    batch = std::make_unique<OpBatch>();
+  }
+  return {batch.release(), [spares = spares_](OpBatch* done) {
+            std::unique_ptr<OpBatch> owned(done);
+            const std::lock_guard lock(spares->mutex);
+            if (spares->batches.size() < Spares::KEPT) spares->batches.push_back(std::move(owned));
+          }};
+}
 
 void OpRecorder::set_pen(const Pen& pen) {
   close_piece();
@@ -26,41 +51,21 @@ void OpRecorder::set_pen(const Pen& pen) {
   batch_->pens.push_back(pen);
 }
 
-void OpRecorder::widen(OpBatch::Op& op, double y) const {
-  const double half = pen_.width_mm / 2;
-  op.y_low = std::min(op.y_low, y - half);
-  op.y_high = std::max(op.y_high, y + half);
-}
-
-void OpRecorder::close_piece() { piece_open_ = false; }
-
 // A piece starts where the pen stands, as far into the dash pattern as the
 // polyline has come.
-OpBatch::Op& OpRecorder::open_piece() {
+void OpRecorder::open_piece() {
   OpBatch& b = *batch_;
-  if (piece_open_ && b.ops.back().count <= PIECE_SEGMENTS) return b.ops.back();
   const double offset = dash_cycle_ > 0 ? std::fmod(polyline_length_, dash_cycle_) : 0;
   b.ops.push_back({OpBatch::Kind::stroke, static_cast<uint32_t>(b.points.size()), 1, at_.y, at_.y, offset});
   b.points.push_back(at_);
   widen(b.ops.back(), at_.y);
   piece_open_ = true;
-  return b.ops.back();
 }
 
 void OpRecorder::move_to(SheetPoint p) {
   close_piece();
   at_ = p;
   polyline_length_ = 0;
-}
-
-void OpRecorder::line_to(SheetPoint p) {
-  OpBatch::Op& op = open_piece();
-  batch_->points.push_back(p);
-  ++op.count;
-  widen(op, p.y);
-  ++batch_->segments;
-  if (dash_cycle_ > 0) polyline_length_ += std::hypot(p.x - at_.x, p.y - at_.y);
-  at_ = p;
 }
 
 void OpRecorder::dot(SheetPoint p) {
@@ -95,7 +100,7 @@ void OpRecorder::fill_point(double x, double y, bool starts_contour) {
     b.contours.push_back({at, at});
     ++op.count;
   }
-  const SheetPoint p{place_.xx * x + place_.xy * y + place_.x0, place_.yx * x + place_.yy * y + place_.y0};
+  const SheetPoint p = placed(x, y);
   b.points.push_back(p);
   ++b.contours.back().end;
   op.y_low = std::min(op.y_low, p.y);
@@ -111,7 +116,12 @@ void OpRecorder::end_fill() {
 BatchRef OpRecorder::take() {
   close_piece();
   BatchRef done = std::move(batch_);
-  batch_ = std::make_shared<OpBatch>();
+  // The next batch is much like this one: room for as much from the start
+  // saves growing its vectors step by step, copying them each time.
+  batch_ = next_batch();
+  batch_->ops.reserve(done->ops.size());
+  batch_->points.reserve(done->points.size());
+  batch_->contours.reserve(done->contours.size());
   const Pen pen = pen_;
   const double length = polyline_length_;
   set_pen(pen);

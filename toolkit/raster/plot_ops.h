@@ -3,9 +3,12 @@
 // replayed onto any cairo context.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -79,12 +82,45 @@ class OpRecorder {
   void set_pen(const Pen& pen);
   const Pen& pen() const { return pen_; }
   void move_to(SheetPoint p);
-  void line_to(SheetPoint p);
+  // Inline: a polyline's every point passes here.
+  [[gnu::always_inline]] void line_to(SheetPoint p) {
+    OpBatch& b = *batch_;
+    if (!piece_open_ || b.ops.back().count > PIECE_SEGMENTS) open_piece();
+    OpBatch::Op& op = b.ops.back();
+    b.points.push_back(p);
+    ++op.count;
+    widen(op, p.y);
+    ++b.segments;
+    if (dash_cycle_ > 0) polyline_length_ += std::hypot(p.x - at_.x, p.y - at_.y);
+    at_ = p;
+  }
   void dot(SheetPoint p);
   // Contours given point by point, placed on the sheet; false (and nothing
   // recorded) for a placement without area.
   bool begin_fill(const Affine& place);
   void fill_point(double x, double y, bool starts_contour);
+  // A whole contour (points with members x and y), as fill_point would
+  // take it point by point, with the op's y range kept in locals meanwhile.
+  template <class Contour>
+  void fill_contour(const Contour& contour) {
+    if (contour.size() == 0) return;
+    OpBatch& b = *batch_;
+    OpBatch::Op& op = b.ops.back();
+    const auto at = static_cast<uint32_t>(b.points.size());
+    b.contours.push_back({at, at + static_cast<uint32_t>(contour.size())});
+    ++op.count;
+    double low = op.y_low;
+    double high = op.y_high;
+    for (const auto& q : contour) {
+      const SheetPoint p = placed(q.x, q.y);
+      b.points.push_back(p);
+      low = std::min(low, p.y);
+      high = std::max(high, p.y);
+    }
+    op.y_low = low;
+    op.y_high = high;
+    b.segments += contour.size();
+  }
   void end_fill();
 
   bool full() const { return batch_->segments >= BATCH_SEGMENTS; }
@@ -93,10 +129,31 @@ class OpRecorder {
   BatchRef take();
 
  private:
-  OpBatch::Op& open_piece();
-  void close_piece();
-  void widen(OpBatch::Op& op, double y) const;
+  // A stroke op that starts where the pen stands.
+  void open_piece();
+  void close_piece() { piece_open_ = false; }
+  SheetPoint placed(double x, double y) const {
+    return {place_.xx * x + place_.xy * y + place_.x0, place_.yx * x + place_.yy * y + place_.y0};
+  }
+  void widen(OpBatch::Op& op, double y) const {
+    const double half = pen_.width_mm / 2;
+    op.y_low = std::min(op.y_low, y - half);
+    op.y_high = std::max(op.y_high, y + half);
+  }
 
+  // Batches that every holder has let go of, to be filled again: their
+  // vectors keep their room, so that a plot's recording does not take, and
+  // fault in, fresh memory for each batch.  Shared with the batches out,
+  // which come back here from whichever thread drops them last.
+  struct Spares {
+    static constexpr size_t KEPT = 4;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<OpBatch>> batches;
+  };
+  // An empty batch, a spare if there is one.
+  std::shared_ptr<OpBatch> next_batch();
+
+  std::shared_ptr<Spares> spares_ = std::make_shared<Spares>();
   std::shared_ptr<OpBatch> batch_;
   Pen pen_;
   double dash_cycle_ = 0;

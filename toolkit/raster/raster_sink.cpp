@@ -2,12 +2,8 @@
 
 #include <cstring>
 
-#include "base/units.h"
-
 namespace dxygl {
 namespace {
-
-SheetPoint on_sheet(Point p) { return {p.x * MM_PER_STEP, p.y * MM_PER_STEP}; }
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -53,7 +49,7 @@ void RasterSink::start_polyline(const InkStyle& style) {
   polyline_points_ = 0;
 }
 
-void RasterSink::draw(Point from, Point to, const InkStyle& style) {
+void RasterSink::draw_other(Point from, Point to, const InkStyle& style) {
   if (!holds_pen(style.holder)) return;
   if (!drawing_ || !(style == style_) || polyline_points_ >= MAX_POLYLINE_POINTS) start_polyline(style);
   if (polyline_points_ == 0 || from != last_) {
@@ -83,8 +79,7 @@ bool RasterSink::outline(const Character& c) {
   return true;
 }
 
-void RasterSink::travel(Point from, Point to) {
-  if (!show_travel_ || from == to) return;
+void RasterSink::keep_leg(Point from, Point to) {
   const Leg leg{from.x, from.y, to.x, to.y};
   travel_.text().append(reinterpret_cast<const char*>(&leg), sizeof leg);
   travel_.settle();

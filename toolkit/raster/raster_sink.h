@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/units.h"
 #include "model/motions.h"
 #include "raster/cairo_canvas.h"
 #include "sinks/sheet_view.h"
@@ -30,8 +31,22 @@ class RasterSink : public MotionSink<RasterSink> {
   // The canvas shows the sheet of the view.
   RasterSink(CairoCanvas& canvas, const SheetView& view);
 
-  void draw(Point from, Point to, const InkStyle& style);
-  void travel(Point from, Point to);
+  // Inline, so that a stroke's or a circle's loop carries its points in
+  // registers: the segment that goes on from the last one in the same
+  // style, most of them, costs a comparison and the canvas's line_to.
+  [[gnu::always_inline]] void draw(Point from, Point to, const InkStyle& style) {
+    if (drawing_ && from == last_ && from != to && polyline_points_ != 0 && polyline_points_ < MAX_POLYLINE_POINTS &&
+        style == style_) {
+      canvas_.line_to(on_sheet(to));
+      ++polyline_points_;
+      last_ = to;
+      return;
+    }
+    draw_other(from, to, style);
+  }
+  void travel(Point from, Point to) {
+    if (show_travel_ && from != to) keep_leg(from, to);
+  }
   // A glyph of the outline font, filled in the pen's ink.
   bool outline(const Character& c);
 
@@ -44,7 +59,11 @@ class RasterSink : public MotionSink<RasterSink> {
   struct Leg {
     double from_x, from_y, to_x, to_y;
   };
+  static SheetPoint on_sheet(Point p) { return {p.x * MM_PER_STEP, p.y * MM_PER_STEP}; }
   void start_polyline(const InkStyle& style);
+  // A segment that starts a polyline, or a point.
+  void draw_other(Point from, Point to, const InkStyle& style);
+  void keep_leg(Point from, Point to);
   void draw_travel();
 
   CairoCanvas& canvas_;

@@ -44,6 +44,10 @@ class StatisticsSink : public MotionSink<StatisticsSink> {
 
   void command(const Command& command, int64_t line_number) override;
   void select_pen(int previous, int holder) override;
+  // The motions as MotionSink gives them, their pen-down runs measured
+  // whole (draw_run).
+  void stroke(const Stroke& s) override;
+  void arc(const Arc& a) override;
   void character(const Character& c) override;
 
   // Defined here so that the motions of an event are measured inline.
@@ -62,6 +66,28 @@ class StatisticsSink : public MotionSink<StatisticsSink> {
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
     return std::sqrt(dx * dx + dy * dy);
+  }
+  // The pen down from `from` through n points, point(0) first: the same
+  // sums as draw() for each segment in turn, kept in locals on the way
+  // rather than in the figures, and each point added to the ink once.
+  template <class PointAt>
+  void draw_run(Point from, size_t n, const PointAt& point, const InkStyle& style) {
+    if (n == 0) return;
+    double down = stats_.down_steps;
+    double penless = stats_.penless_down_steps;
+    Bounds ink = stats_.ink;
+    ink.add(from);
+    for (size_t i = 0; i < n; ++i) {
+      const Point to = point(i);
+      const double d = distance(from, to);
+      down += d;
+      if (style.holder == 0) penless += d;
+      ink.add(to);
+      from = to;
+    }
+    stats_.down_steps = down;
+    stats_.penless_down_steps = penless;
+    stats_.ink = ink;
   }
   void note_wrapped_numbers(const Command& command, int64_t line_number);
 

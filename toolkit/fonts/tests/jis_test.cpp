@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace dxygl {
 namespace {
 
@@ -45,6 +49,25 @@ TEST(JisDecoder, AFailedCodeLeavesTheNextOneRight) {
   EXPECT_EQ(decoder.decode(0x34, 0x41), U'漢');
   JisDecoder moved = std::move(decoder);
   EXPECT_EQ(moved.decode(0x3B, 0x7A), U'字');
+}
+
+// Each code is remembered where no other code is: decoders that meet the
+// codes in opposite orders agree on every one, the first time and again.
+TEST(JisDecoder, ARememberedCodeIsItsOwnWhateverTheOrderOfAsking) {
+  constexpr int SIDE = JIS_LAST - JIS_FIRST + 1;
+  const auto code = [](int i) { return std::pair<uint8_t, uint8_t>(JIS_FIRST + i / SIDE, JIS_FIRST + i % SIDE); };
+  JisDecoder forward;
+  JisDecoder backward;
+  ASSERT_TRUE(forward.usable()) << "the C library has no EUC-JP converter";
+  std::vector<std::optional<char32_t>> seen(SIDE * SIDE);
+  for (int i = 0; i < SIDE * SIDE; ++i) seen[i] = forward.decode(code(i).first, code(i).second);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = SIDE * SIDE - 1; i >= 0; --i) {
+      const auto [row, col] = code(i);
+      ASSERT_EQ(backward.decode(row, col), seen[i]) << std::hex << int(row) << ' ' << int(col);
+      ASSERT_EQ(forward.decode(row, col), seen[i]) << std::hex << int(row) << ' ' << int(col);
+    }
+  }
 }
 
 TEST(Katakana, HalfWidthBytesFollowEachOtherFromFF61) {

@@ -126,11 +126,10 @@ TEST_F(KanjiFontTest, AGlyphStaysRightWhileMoreCharactersPassThroughTheCache) {
   const GlyphRef first = font_->jis(0x30, 0x21);
   ASSERT_NE(first, nullptr);
   const std::vector<Contour> kept = first->contours;
-  size_t seen = 0;
-  for (uint8_t row = 0x30; row <= 0x37; ++row) {
-    for (uint8_t col = JIS_FIRST; col <= JIS_LAST; ++col) seen += font_->jis(row, col) != nullptr;
-  }
-  EXPECT_GT(seen, KanjiFont::CACHE_GLYPHS);
+  // More code points than the cache holds (it keeps those the font lacks
+  // too), from past the first one's (U+4E9C).
+  const char32_t from = 0x4F00;
+  for (char32_t code = from; code <= from + KanjiFont::CACHE_GLYPHS; ++code) font_->unicode(code);
   EXPECT_EQ(first->contours, kept);
   EXPECT_EQ(font_->jis(0x30, 0x21)->contours, kept);
 }
