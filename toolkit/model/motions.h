@@ -24,18 +24,13 @@ class MotionSink : public Sink {
 
   void stroke(const Stroke& s) override {
     if (s.lowers) self().lower();
-    Point at = s.from;
-    for (size_t i = 0; i < s.size(); ++i) {
-      const Point to = s.point(i);
-      self().draw(at, to, s.style);
-      at = to;
-    }
+    self().draw_run(s.from, s.size(), [&](size_t i) { return s.point(i); }, s.style);
   }
 
   void arc(const Arc& a) override {
     self().travel(a.from, a.chords[0]);
     self().lower();
-    for (size_t i = 1; i < a.chords.size(); ++i) self().draw(a.chords[i - 1], a.chords[i], a.style);
+    self().draw_run(a.chords[0], a.chords.size() - 1, [&](size_t i) { return a.chords[i + 1]; }, a.style);
   }
 
   void character(const Character& c) override {
@@ -49,12 +44,13 @@ class MotionSink : public Sink {
         continue;
       }
       self().lower();
-      at = points[0];
-      if (points.size() == 1) self().draw(at, at, c.style);
-      for (size_t i = 1; i < points.size(); ++i) {
-        self().draw(at, points[i], c.style);
-        at = points[i];
+      // A stroke of one point is a dot: a draw from the point to itself.
+      if (points.size() == 1) {
+        self().draw_run(points[0], 1, [&](size_t) { return points[0]; }, c.style);
+      } else {
+        self().draw_run(points[0], points.size() - 1, [&](size_t i) { return points[i + 1]; }, c.style);
       }
+      at = points.back();
     }
   }
 
@@ -62,6 +58,16 @@ class MotionSink : public Sink {
   void travel(Point, Point) {}
   void lower() {}
   void draw(Point, Point, const InkStyle&) {}
+  // The pen down from `from` through n points, point(0) first: a draw for
+  // each segment in turn, unless the derived sink takes the run whole.
+  template <class PointAt>
+  void draw_run(Point from, size_t n, const PointAt& point, const InkStyle& style) {
+    for (size_t i = 0; i < n; ++i) {
+      const Point to = point(i);
+      self().draw(from, to, style);
+      from = to;
+    }
+  }
   bool outline(const Character&) { return false; }
 
  private:

@@ -92,22 +92,6 @@ bool OpRecorder::begin_fill(const Affine& place) {
   return true;
 }
 
-void OpRecorder::fill_point(double x, double y, bool starts_contour) {
-  OpBatch& b = *batch_;
-  OpBatch::Op& op = b.ops.back();
-  if (starts_contour) {
-    const auto at = static_cast<uint32_t>(b.points.size());
-    b.contours.push_back({at, at});
-    ++op.count;
-  }
-  const SheetPoint p = placed(x, y);
-  b.points.push_back(p);
-  ++b.contours.back().end;
-  op.y_low = std::min(op.y_low, p.y);
-  op.y_high = std::max(op.y_high, p.y);
-  ++b.segments;
-}
-
 void OpRecorder::end_fill() {
   // A fill without points inks nothing.
   if (batch_->ops.back().count == 0) batch_->ops.pop_back();

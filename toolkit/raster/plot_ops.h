@@ -95,12 +95,11 @@ class OpRecorder {
     at_ = p;
   }
   void dot(SheetPoint p);
-  // Contours given point by point, placed on the sheet; false (and nothing
+  // Contours given one by one, placed on the sheet; false (and nothing
   // recorded) for a placement without area.
   bool begin_fill(const Affine& place);
-  void fill_point(double x, double y, bool starts_contour);
-  // A whole contour (points with members x and y), as fill_point would
-  // take it point by point, with the op's y range kept in locals meanwhile.
+  // A whole contour (points with members x and y), the op's y range kept in
+  // locals meanwhile.
   template <class Contour>
   void fill_contour(const Contour& contour) {
     if (contour.size() == 0) return;

@@ -67,35 +67,10 @@ void StatisticsSink::select_pen(int previous, int holder) {
   if (holder != previous) ++stats_.pen_changes;
 }
 
-void StatisticsSink::stroke(const Stroke& s) {
-  if (s.lowers) lower();
-  draw_run(s.from, s.size(), [&](size_t i) { return s.point(i); }, s.style);
-}
-
-void StatisticsSink::arc(const Arc& a) {
-  travel(a.from, a.chords[0]);
-  lower();
-  draw_run(a.chords[0], a.chords.size() - 1, [&](size_t i) { return a.chords[i + 1]; }, a.style);
-}
-
-// Every stroke of the character, the box of an outline glyph too: what the
-// plotter's own character generator would draw.
 void StatisticsSink::character(const Character& c) {
   ++stats_.characters;
   if (c.shape == CharacterShape::box || c.shape == CharacterShape::blank) ++stats_.characters_without_glyph;
-  Point at = c.from;
-  for (size_t k = 0; k < c.stroke_count(); ++k) {
-    const std::span<const Point> points = c.stroke(k);
-    travel(at, points[0]);
-    lower();
-    // A stroke of one point is a dot: a draw from the point to itself.
-    if (points.size() == 1) {
-      draw_run(points[0], 1, [&](size_t) { return points[0]; }, c.style);
-    } else {
-      draw_run(points[0], points.size() - 1, [&](size_t i) { return points[i + 1]; }, c.style);
-    }
-    at = points.back();
-  }
+  MotionSink::character(c);
 }
 
 double estimated_seconds(const Statistics& stats, const Speeds& speeds) {

@@ -44,10 +44,6 @@ class StatisticsSink : public MotionSink<StatisticsSink> {
 
   void command(const Command& command, int64_t line_number) override;
   void select_pen(int previous, int holder) override;
-  // The motions as MotionSink gives them, their pen-down runs measured
-  // whole (draw_run).
-  void stroke(const Stroke& s) override;
-  void arc(const Arc& a) override;
   void character(const Character& c) override;
 
   // Defined here so that the motions of an event are measured inline.
@@ -60,16 +56,9 @@ class StatisticsSink : public MotionSink<StatisticsSink> {
     stats_.ink.add(from);
     stats_.ink.add(to);
   }
-
- private:
-  static double distance(Point a, Point b) {
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    return std::sqrt(dx * dx + dy * dy);
-  }
-  // The pen down from `from` through n points, point(0) first: the same
-  // sums as draw() for each segment in turn, kept in locals on the way
-  // rather than in the figures, and each point added to the ink once.
+  // MotionSink's run of pen-down points, measured whole: the same sums as
+  // draw() for each segment in turn, kept in locals on the way rather than
+  // in the figures, and each point added to the ink once.
   template <class PointAt>
   void draw_run(Point from, size_t n, const PointAt& point, const InkStyle& style) {
     if (n == 0) return;
@@ -88,6 +77,13 @@ class StatisticsSink : public MotionSink<StatisticsSink> {
     stats_.down_steps = down;
     stats_.penless_down_steps = penless;
     stats_.ink = ink;
+  }
+
+ private:
+  static double distance(Point a, Point b) {
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
   }
   void note_wrapped_numbers(const Command& command, int64_t line_number);
 

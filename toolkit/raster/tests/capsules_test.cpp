@@ -152,11 +152,13 @@ OpBatch random_fills(uint64_t seed) {
     for (int contour = 0; contour < 2; ++contour) {
       const double scale = contour == 0 ? 1 : (shape % 2 == 0 ? 0.4 : 0.8);
       const double turn = contour == 1 && shape % 2 == 0 ? -1 : 1;  // a hole, or an overlap
+      std::vector<SheetPoint> ring;
       for (int k = 0; k < points; ++k) {
         const double angle = turn * 2 * M_PI * k * step / points + (contour == 1 && shape % 2 == 1 ? 0.4 : 0);
         const double radius = scale * (1 + 2 * next());
-        recorder.fill_point(cx + radius * std::cos(angle), cy + radius * std::sin(angle), k == 0);
+        ring.push_back({cx + radius * std::cos(angle), cy + radius * std::sin(angle)});
       }
+      recorder.fill_contour(ring);
     }
     recorder.end_fill();
   }
