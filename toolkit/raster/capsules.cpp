@@ -21,17 +21,10 @@ uint32_t blend(uint32_t pixel, uint32_t ink, uint32_t weight) {
 
 constexpr uint32_t WHITE = 0xFFFFFF;
 
-constexpr uint32_t NOT_THE_INK = 257;
-
-// No channel apart by more than the blend's rounding, all three tested at
-// once so that the answer costs no branch.
-bool near_colour(uint32_t a, uint32_t b) {
-  const auto near = [&](int shift) {
-    return static_cast<int>(
-        static_cast<uint32_t>(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF) + 2) <= 4);
-  };
-  return (near(0) & near(8) & near(16)) != 0;
-}
+// Where a pixel keeps the share of ink it shows over white (PixelRows).
+constexpr int SHARE_SHIFT = 24;
+// The channels of a pixel within 3 of white.
+constexpr uint32_t NEAR_WHITE = 0xFCFCFC;
 
 // Which way an edge faces: a unit vector's x and y, each in 127ths, in the
 // low and the high byte.
@@ -177,39 +170,36 @@ class SegmentColumns {
 // them.
 inline double CapsulePainter::cover_at(double distance) const { return std::min(peak_, radius_ - distance); }
 
-inline uint32_t CapsulePainter::share_of_ink(uint32_t pixel) const {
-  const uint32_t key = pixel >> shades_->key_shift & 0xFF;
-  return near_colour(shades_->colour[key], pixel) ? shades_->share[key] : NOT_THE_INK;
-}
-
-// facing() is asked only for a pixel that the ink does not cover whole.
+// One test, which the pixel's kind decides, so that the kinds (white, the
+// ink's shades, other inks, the ink full) cost no guess of the processor's
+// apiece: over another ink, over the ink in full and by the ink in full,
+// the blend gives what cairo's would; over a shade of the ink over white
+// (and white, a shade of 0), the shares join.
 template <class Facing>
 inline void CapsulePainter::ink(uint32_t& pixel, uint16_t& faced, double cover, Facing facing) {
   // cover lies in 0 to 1 (the caller checked distance < radius): rounded by
   // adding a half.
-  const auto weight = static_cast<uint32_t>(cover * 256 + 0.5);
-  if (weight >= 256) {
-    pixel = ink_;
-    return;
-  }
-  // A pixel full of the ink stays so.
-  if (pixel == ink_) return;
-  // White shows none of any ink: the table's share for it is 0.
-  const uint32_t had = share_of_ink(pixel);
+  const uint32_t weight = std::min<uint32_t>(256, static_cast<uint32_t>(cover * 256 + 0.5));
   const uint16_t faces = facing();
-  if (had == 0 || had == NOT_THE_INK) {
+  // The share the pixel says it shows, if it shows it of this ink over
+  // white.  A pixel all but white (a trace of another ink's edge) counts as
+  // white.
+  const uint32_t said = pixel >> SHARE_SHIFT;
+  const bool shade = pixel == shades_->shown[said];
+  if (!shade && (pixel & NEAR_WHITE) != NEAR_WHITE) {
     pixel = blend(pixel, ink_, weight);
     faced = faces;
     return;
   }
+  const uint32_t had = shade ? said : 0;
   // The larger share and the part of the smaller that lies beside it: all
   // of it for edges facing each other, none for edges facing alike.
   const uint32_t larger = std::max(had, weight);
   const uint32_t smaller = std::min(had, weight);
   const int apart = std::clamp(FACING_ONE * FACING_ONE - facing_dot(faced, faces), 0, 2 * FACING_ONE * FACING_ONE);
   const uint32_t beside = smaller * static_cast<uint32_t>(apart) / (2 * FACING_ONE * FACING_ONE);
-  pixel = blend(WHITE, ink_, std::min<uint32_t>(256, larger + beside));
-  if (weight > had) faced = faces;
+  pixel = shades_->shown[std::min<uint32_t>(256, larger + beside)];
+  faced = weight > had ? faces : faced;
 }
 
 CapsulePainter::CapsulePainter(PixelRows rows)
@@ -240,22 +230,8 @@ const CapsulePainter::Shades& CapsulePainter::shades_of(uint32_t ink) {
 }
 
 CapsulePainter::Shades::Shades(uint32_t ink_colour) : ink(ink_colour) {
-  uint32_t key_span = 0;
-  uint32_t key_scale = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const uint32_t span = 255 - (ink >> shift & 0xFF);
-    if (span > key_span) {
-      key_span = span;
-      key_scale = (256u << 16) / span;
-      key_shift = shift;
-    }
-  }
-  for (uint32_t key = 0; key < 256; ++key) {
-    const uint32_t of_ink = ((255 - key) * key_scale + (1 << 15)) >> 16;
-    const bool shows = key_span != 0 && of_ink <= 256;
-    share[key] = static_cast<uint16_t>(shows ? of_ink : NOT_THE_INK);
-    colour[key] = shows ? blend(WHITE, ink, of_ink) : WHITE;
-  }
+  for (uint32_t share = 0; share < 256; ++share) shown[share] = blend(WHITE, ink, share) | share << SHARE_SHIFT;
+  shown[256] = ink;
 }
 
 void CapsulePainter::polyline(const SheetPoint* points, uint32_t count, bool continues) {
@@ -454,6 +430,12 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
       }
     }
     const Columns body = columns.body(qy);
+    // The next row's pixels are a stride away, which the processor's own
+    // prefetching does not foresee.
+    if (row + 1 < row_end) {
+      __builtin_prefetch(line + rows_.stride + body.first, 1);
+      __builtin_prefetch(faced + rows_.width + body.first, 1);
+    }
     double across = (body.first + HALF_PIXEL - a.x) * dy - qy * dx;
     for (int col = body.first; col <= body.last; ++col, across += dy) {
       const double d = std::abs(across) * inverse_length;

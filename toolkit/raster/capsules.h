@@ -33,7 +33,11 @@
 
 namespace dxygl {
 
-// The rows of a cairo RGB24 image (or of a band of one): 0x00RRGGBB words.
+// The rows of a cairo RGB24 image (or of a band of one): 0xSSRRGGBB words.
+// A capsule painter keeps in the top byte, which cairo leaves unused, what
+// share of ink a pixel that shows one ink over white shows (SS), and 0 in
+// any other; so the rows start white as 0x00FFFFFF, and their readers take
+// the colour from the low three bytes.
 struct PixelRows {
   uint32_t* data = nullptr;
   int stride = 0;  // in words
@@ -73,9 +77,6 @@ class CapsulePainter {
   // vector away from the path, packed), which faced keeps.
   template <class Facing>
   void ink(uint32_t& pixel, uint16_t& faced, double cover, Facing facing);
-  // The share of the pen's ink (0 to 256) in a pixel that shows only that
-  // ink over white; above 256 for any other pixel.
-  uint32_t share_of_ink(uint32_t pixel) const;
 
   PixelRows rows_;
   std::vector<uint16_t> facing_;  // each pixel's, by row; 0: not known
@@ -84,15 +85,12 @@ class CapsulePainter {
   int area_width_ = 0;
   int area_top_ = 0;
   int area_left_ = 0;
-  // What a pixel over white shows of one ink, by the value of the ink's
-  // channel furthest from white (its key): the share of ink (NOT_THE_INK
-  // where none can be), and the colour of that share.
+  // The pixel that shows each share of one ink over white (0 to 256): its
+  // colour, and the share in its top byte below 256; the ink itself at 256.
   struct Shades {
     explicit Shades(uint32_t ink_colour);
     uint32_t ink = 0;
-    int key_shift = 0;
-    std::array<uint16_t, 256> share{};
-    std::array<uint32_t, 256> colour{};
+    std::array<uint32_t, 257> shown{};
   };
   // A plot's pens take turns: the shades of the last few inks are kept.
   static constexpr size_t KEPT_SHADES = 8;

@@ -260,5 +260,53 @@ TEST(Capsules, ASegmentAHairOffUprightOrLevelInksAsTheUprightOrLevelOneDoes) {
   }
 }
 
+
+// The pen's line drawn again along itself leaves its shades as they were
+// (the edges face alike: the larger share stands) on white as the painter
+// keeps it, on white as cairo paints it, and over a trace of another ink
+// too faint to see; over another ink that shows, the second line darkens
+// the first, as a second stroke of cairo's would.
+TEST(Capsules, ALineDrawnTwiceLeavesItsShadesOnWhiteButDarkensOverAnotherInk) {
+  struct Case {
+    const char* ground_name;
+    uint32_t ground;
+    bool darkens;
+  };
+  const Case cases[] = {
+      {"white", 0x00FFFFFF, false},
+      {"cairo's white", 0xFFFFFFFF, false},
+      {"a trace of red", 0x00FFFEFE, false},
+      {"pale red", 0x00FFC0C0, true},
+  };
+  const std::vector<SheetPoint> line = {{10.3, 20.6}, {88.1, 61.2}};
+  for (const Case& c : cases) {
+    const auto paint = [&](int times) {
+      std::vector<uint32_t> pixels(100 * 100, c.ground);
+      CapsulePainter painter({pixels.data(), 100, 100, 100});
+      painter.set_pen({20, 40, 160}, 2.5);
+      for (int i = 0; i < times; ++i) painter.polyline(line.data(), static_cast<uint32_t>(line.size()), false);
+      painter.end();
+      return pixels;
+    };
+    const std::vector<uint32_t> once = paint(1);
+    const std::vector<uint32_t> twice = paint(2);
+    int inked = 0;
+    int darker = 0;
+    for (size_t i = 0; i < once.size(); ++i) {
+      inked += (once[i] & 0xFFFFFF) != (c.ground & 0xFFFFFF);
+      int most = 0;
+      for (int shift : {0, 8, 16}) most = std::max(most, int(once[i] >> shift & 0xFF) - int(twice[i] >> shift & 0xFF));
+      darker += most >= 8;
+      if (!c.darkens) {
+        ASSERT_EQ(once[i] & 0xFFFFFF, twice[i] & 0xFFFFFF) << c.ground_name << " at " << i % 100 << ", " << i / 100;
+      }
+    }
+    EXPECT_GT(inked, 300) << c.ground_name;
+    if (c.darkens) {
+      EXPECT_GT(darker, 100) << c.ground_name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dxygl
