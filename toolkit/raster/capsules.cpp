@@ -164,6 +164,37 @@ class SegmentColumns {
   double across_slope_ = 0, across_half_ = 0;
 };
 
+// The columns of each row of the wedge outside a bend: those past the end
+// of the segment before (along it from the turn, > 0), for a segment that
+// goes on from one.  A bound to narrow the columns tested, not the test
+// itself, which the caller keeps.
+class WedgeColumns {
+ public:
+  WedgeColumns(double ax, double before_x, double before_y, int width)
+      : centre_(ax - HALF_PIXEL), before_x_(before_x), before_y_(before_y), width_(width) {
+    if (before_x != 0) slope_ = before_y / before_x;
+  }
+
+  // qy: the row's centre less the turn's y.
+  Columns clip(Columns c, double qy) const {
+    const double edge = centre_ - qy * slope_;
+    if (before_x_ > 0) {
+      c.first = std::max(c.first, first_column(edge, width_));
+    } else if (before_x_ < 0) {
+      c.last = std::min(c.last, last_column(edge, width_));
+    } else if (!(qy * before_y_ > 0)) {
+      c.last = -1;
+    }
+    return c;
+  }
+
+ private:
+  double centre_;  // the turn's x, less the half pixel to a column's centre
+  double before_x_, before_y_;
+  int width_;
+  double slope_ = 0;
+};
+
 }  // namespace
 
 // Called for every pixel a stroke reaches: kept where the loops can inline
@@ -412,13 +443,14 @@ void CapsulePainter::segment(SheetPoint a, SheetPoint b) {
     row_end = pixel_index(a.y + std::max(t_low * dy, t_high * dy) + r + HALF_PIXEL, rows_.height);
   }
   const SegmentColumns columns(a.x, dx, dy, length, r, rows_.width);
+  const WedgeColumns wedge(a.x, before_x, before_y, rows_.width);
   for (int row = row_first; row < row_end; ++row) {
     const double qy = row + HALF_PIXEL - a.y;
     uint32_t* line = rows_.data + static_cast<ptrdiff_t>(row) * rows_.stride;
     uint16_t* faced = facing_.data() + static_cast<ptrdiff_t>(row) * rows_.width;
     // Before the start: only rows within reach of it have such pixels.
     if (std::abs(qy) < r) {
-      const Columns cap = columns.before_start(qy);
+      const Columns cap = start_cap ? columns.before_start(qy) : wedge.clip(columns.before_start(qy), qy);
       for (int col = cap.first; col <= cap.last; ++col) {
         const double qx = col + HALF_PIXEL - a.x;
         if (!start_cap && qx * before_x + qy * before_y <= 0) continue;
