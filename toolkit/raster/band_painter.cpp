@@ -153,17 +153,32 @@ void BandPainter::share_out(const OpBatch& batch, int thread, std::vector<std::v
   const auto band_at = [&](double y, double more) {
     return static_cast<size_t>(std::clamp(((top_mm_ - y) * scale_ + more) / band_rows_, 0.0, last_band));
   };
+  // A band is given a pen op only when it draws with that pen, before the
+  // first op it draws with it: where the pens take turns, most bands would
+  // otherwise set up each pen only to set up the next.  Every batch starts
+  // with the pen in use (OpRecorder::take), so each band's ops keep their
+  // pens.
+  constexpr uint32_t NO_PEN = UINT32_MAX;
+  uint32_t pen = NO_PEN;
+  std::vector<uint32_t> band_pen(ops.size(), NO_PEN);
   for (uint32_t i = 0; i < batch.ops.size(); ++i) {
     const OpBatch::Op& op = batch.ops[i];
     if (op.kind == OpBatch::Kind::pen) {
-      for (std::vector<uint32_t>& list : ops) list.push_back(i);
+      pen = i;
       continue;
     }
     // A fill's range is infinite until it has points: it is every band's.
     const size_t first = band_at(op.y_high, -1);
     const size_t last = band_at(op.y_low, 1);
     size_t band = first + (static_cast<size_t>(thread) + threads - first % threads) % threads;
-    for (; band <= last; band += threads) ops[band / threads].push_back(i);
+    for (; band <= last; band += threads) {
+      const size_t k = band / threads;
+      if (band_pen[k] != pen) {
+        ops[k].push_back(pen);
+        band_pen[k] = pen;
+      }
+      ops[k].push_back(i);
+    }
   }
 }
 

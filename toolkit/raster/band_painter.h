@@ -87,7 +87,7 @@ class BandPainter {
   };
   void run(int thread);
   // The numbers of the batch's ops for each of the thread's bands: those
-  // that reach into it, and every pen op.
+  // that reach into it, each after the pen op it is drawn with.
   void share_out(const OpBatch& batch, int thread, std::vector<std::vector<uint32_t>>& ops) const;
   void release_bands();
 

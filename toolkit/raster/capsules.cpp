@@ -201,11 +201,12 @@ class WedgeColumns {
 // them.
 inline double CapsulePainter::cover_at(double distance) const { return std::min(peak_, radius_ - distance); }
 
-// One test, which the pixel's kind decides, so that the kinds (white, the
-// ink's shades, other inks, the ink full) cost no guess of the processor's
-// apiece: over another ink, over the ink in full and by the ink in full,
-// the blend gives what cairo's would; over a shade of the ink over white
-// (and white, a shade of 0), the shares join.
+// One test of the pixel, where its kind (white, a shade of the ink, another
+// ink, the ink in full) would take several that the processor cannot
+// foresee on a sheet inked over and over: over a shade of the ink over
+// white (white is the shade of 0) the shares join; over anything else the
+// ink blends in as cairo's would, which leaves a pixel full of the ink as
+// it is and makes a full cover the ink.
 template <class Facing>
 inline void CapsulePainter::ink(uint32_t& pixel, uint16_t& faced, double cover, Facing facing) {
   // cover lies in 0 to 1 (the caller checked distance < radius): rounded by

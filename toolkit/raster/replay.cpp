@@ -81,10 +81,16 @@ void Replay::use_pen(const Pen& pen) {
   if (pen == pen_) return;
   stroke_pending();
   pen_ = pen;
-  if (capsules_) capsules_->set_pen(pen.ink, pen.width_mm * to_device_.xx);
+  dashed_ = pen.dash_cycle() > 0;
+  // The capsule painter draws everything on its image: cairo's pen would
+  // go unused, and making its source costs as much as many strokes where
+  // the pens take turns on many bands.
+  if (capsules_) {
+    capsules_->set_pen(pen.ink, pen.width_mm * to_device_.xx);
+    return;
+  }
   cairo_set_source_rgb(cr_, pen.ink.r / FULL, pen.ink.g / FULL, pen.ink.b / FULL);
   cairo_set_line_width(cr_, pen.width_mm);
-  dashed_ = pen.dash_cycle() > 0;
   dash_offset_ = 0;
   cairo_set_dash(cr_, pen.dash_mm.data(), dashed_ ? static_cast<int>(pen.dash_mm.size()) : 0, 0);
 }

@@ -26,8 +26,8 @@ class Replay {
   Replay(cairo_t* cr, double y_low, double y_high);
 
   void play(const OpBatch& batch);
-  // Only the batch's ops of these numbers, in order (every pen op among
-  // them).
+  // Only the batch's ops of these numbers, in order (each after the pen op
+  // it is drawn with).
   void play(const OpBatch& batch, std::span<const uint32_t> ops);
   // Draws what is still collected.
   void end();
