@@ -77,13 +77,13 @@ BandPainter::BandPainter(int width, int height, double left_mm, double top_mm, d
     bands_.clear();
     return;
   }
-  // White as the capsule painter keeps it (PixelRows): no share of any ink.
+  // White as the capsule painter keeps it: no share of any ink.
   cairo_surface_flush(image_);
   unsigned char* data = cairo_image_surface_get_data(image_);
   const int stride = cairo_image_surface_get_stride(image_);
   for (int row = 0; row < height; ++row) {
     auto* line = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(row) * stride);
-    std::fill(line, line + width, 0x00FFFFFFu);
+    std::fill(line, line + width, WHITE_PIXEL);
   }
   cairo_surface_mark_dirty(image_);
   const int n = static_cast<int>(bands_.size());

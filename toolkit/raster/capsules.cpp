@@ -19,8 +19,6 @@ uint32_t blend(uint32_t pixel, uint32_t ink, uint32_t weight) {
   return rb | g;
 }
 
-constexpr uint32_t WHITE = 0xFFFFFF;
-
 // Where a pixel keeps the share of ink it shows over white (PixelRows).
 constexpr int SHARE_SHIFT = 24;
 // The channels of a pixel within 3 of white.
@@ -262,7 +260,7 @@ const CapsulePainter::Shades& CapsulePainter::shades_of(uint32_t ink) {
 }
 
 CapsulePainter::Shades::Shades(uint32_t ink_colour) : ink(ink_colour) {
-  for (uint32_t share = 0; share < 256; ++share) shown[share] = blend(WHITE, ink, share) | share << SHARE_SHIFT;
+  for (uint32_t share = 0; share < 256; ++share) shown[share] = blend(WHITE_PIXEL, ink, share) | share << SHARE_SHIFT;
   shown[256] = ink;
 }
 

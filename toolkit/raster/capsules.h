@@ -36,8 +36,10 @@ namespace dxygl {
 // The rows of a cairo RGB24 image (or of a band of one): 0xSSRRGGBB words.
 // A capsule painter keeps in the top byte, which cairo leaves unused, what
 // share of ink a pixel that shows one ink over white shows (SS), and 0 in
-// any other; so the rows start white as 0x00FFFFFF, and their readers take
-// the colour from the low three bytes.
+// any other; so the rows start white as WHITE_PIXEL, and their readers
+// take the colour from the low three bytes.
+inline constexpr uint32_t WHITE_PIXEL = 0x00FFFFFF;
+
 struct PixelRows {
   uint32_t* data = nullptr;
   int stride = 0;  // in words
